@@ -1,0 +1,110 @@
+#pragma once
+// A static change event. Subscribe returns a handle; Unsubscribe takes it back.
+// Subscribing or unsubscribing while the event is being raised is safe: a
+// listener added during a dispatch is first called on the next one, a listener
+// removed during a dispatch is not called again. Raising does not allocate.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+using EventHandle = std::uint64_t;
+
+template <typename... Args>
+class Event {
+public:
+    using Listener = std::function<void(Args...)>;
+
+    EventHandle Subscribe(Listener fn) {
+        EventHandle h = ++nextHandle_;
+        slots_.push_back(Slot{h, std::move(fn), true});
+        return h;
+    }
+    void Unsubscribe(EventHandle h) {
+        for (auto& s : slots_) {
+            if (s.handle == h && s.live) {
+                s.live = false;
+                dead_ = true;
+            }
+        }
+        Compact();
+    }
+    void Clear() {
+        for (auto& s : slots_) s.live = false;
+        dead_ = true;
+        Compact();
+    }
+    void Invoke(Args... args) {
+        ++depth_;
+        size_t n = slots_.size();
+        for (size_t i = 0; i < n && i < slots_.size(); ++i) {
+            if (!slots_[i].live) continue;
+            // Copy-free call: the slot's function stays alive until Compact,
+            // which never runs while a dispatch is in progress.
+            slots_[i].fn(args...);
+        }
+        --depth_;
+        Compact();
+    }
+    void operator()(Args... args) { Invoke(args...); }
+    size_t ListenerCount() const {
+        size_t c = 0;
+        for (auto& s : slots_) c += s.live ? 1 : 0;
+        return c;
+    }
+
+private:
+    struct Slot {
+        EventHandle handle;
+        Listener fn;
+        bool live;
+    };
+    void Compact() {
+        if (depth_ > 0 || !dead_) return;
+        std::erase_if(slots_, [](const Slot& s) { return !s.live; });
+        dead_ = false;
+    }
+    std::vector<Slot> slots_;
+    EventHandle nextHandle_ = 0;
+    int depth_ = 0;
+    bool dead_ = false;
+};
+
+// Unsubscribes on destruction: components hold these for the events they listen to.
+class EventSubscription {
+public:
+    EventSubscription() = default;
+    template <typename... Args>
+    EventSubscription(Event<Args...>& ev, typename Event<Args...>::Listener fn) {
+        EventHandle h = ev.Subscribe(std::move(fn));
+        Event<Args...>* e = &ev;
+        undo_ = [e, h] { e->Unsubscribe(h); };
+    }
+    // A copy is not subscribed: copying a component (Instantiate) must not
+    // duplicate its listeners; the copy subscribes in its own Awake/OnEnable.
+    EventSubscription(const EventSubscription&) {}
+    EventSubscription& operator=(const EventSubscription& o) {
+        if (this != &o) Reset();
+        return *this;
+    }
+    EventSubscription(EventSubscription&& o) noexcept : undo_(std::move(o.undo_)) { o.undo_ = nullptr; }
+    EventSubscription& operator=(EventSubscription&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            undo_ = std::move(o.undo_);
+            o.undo_ = nullptr;
+        }
+        return *this;
+    }
+    ~EventSubscription() { Reset(); }
+    void Reset() {
+        if (undo_) undo_();
+        undo_ = nullptr;
+    }
+
+private:
+    std::function<void()> undo_;
+};
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+// Lifecycle order, activation, destroy and copy semantics of scene objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "platform/core/test_harness.h"
+
+using namespace platform;
+
+namespace {
+std::vector<std::string> g_log;
+
+struct Recorder : Component {
+    std::string tag;
+    explicit Recorder(std::string t = "r") : tag(std::move(t)) {}
+    void Awake() override { g_log.push_back(tag + ":Awake"); }
+    void OnEnable() override { g_log.push_back(tag + ":OnEnable"); }
+    void Start() override { g_log.push_back(tag + ":Start"); }
+    void FixedUpdate() override { g_log.push_back(tag + ":Fixed"); }
+    void Update() override { g_log.push_back(tag + ":Update"); }
+    void LateUpdate() override { g_log.push_back(tag + ":Late"); }
+    void OnDisable() override { g_log.push_back(tag + ":OnDisable"); }
+    void OnDestroy() override { g_log.push_back(tag + ":OnDestroy"); }
+};
+
+// Spawns a new object during its Update.
+struct Spawner : Component {
+    bool spawned = false;
+    void Update() override {
+        if (spawned) return;
+        spawned = true;
+        GameObject::Create("child")->AddComponent<Recorder>("new");
+    }
+};
+
+struct Holder : Component {
+    GameObject* target = nullptr;
+    Recorder* rec = nullptr;
+    GameObject* outside = nullptr;
+    void RemapReferences(const Remapper& m) override {
+        m.Remap(target);
+        m.Remap(rec);
+        m.Remap(outside);
+    }
+};
+
+std::vector<std::string> Take() {
+    auto v = g_log;
+    g_log.clear();
+    return v;
+}
+}  // namespace
+
+TEST(Lifecycle, OrderWithinFramesAndStartBeforeFirstUpdate) {
+    TestHarness h;
+    g_log.clear();
+    auto* go = GameObject::Create("a");
+    go->AddComponent<Recorder>("a");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
+    // Frames of 1/60 s against fixed steps of 0.02 s: the first frame has no
+    // step, the second has one.
+    h.Frame();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:Start", "a:Update", "a:Late"}));
+    h.Frame();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:Fixed", "a:Update", "a:Late"}));
+}
+
+TEST(Lifecycle, ObjectCreatedDuringAFrameUpdatesFromTheNext) {
+    TestHarness h;
+    GameObject::Create("s")->AddComponent<Spawner>();
+    g_log.clear();
+    h.Frame();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"new:Awake", "new:OnEnable"}));
+    h.Frame();
+    auto v = Take();
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[0], "new:Start");
+    EXPECT_NE(std::find(v.begin(), v.end(), "new:Update"), v.end());
+}
+
+TEST(Lifecycle, InactiveObjectWakesOnFirstActivationAndDisablesOnDeactivation) {
+    TestHarness h;
+    g_log.clear();
+    auto* parent = GameObject::Create("p");
+    parent->SetActive(false);
+    auto* child = GameObject::Create("c", parent->transform());
+    child->AddComponent<Recorder>("c");
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_FALSE(child->activeInHierarchy());
+    h.Frames(3);
+    EXPECT_TRUE(Take().empty());
+    parent->SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c:Awake", "c:OnEnable"}));
+    parent->SetActive(false);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c:OnDisable"}));
+    parent->SetActive(true);  // Awake only once
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c:OnEnable"}));
+}
+
+TEST(Lifecycle, DisabledComponentKeepsAwakeButSkipsUpdates) {
+    TestHarness h;
+    g_log.clear();
+    auto* go = GameObject::Create("a");
+    auto* r = go->AddComponent<Recorder>("a");
+    r->SetEnabled(false);
+    Take();
+    h.Frames(2);
+    EXPECT_TRUE(Take().empty());
+    r->SetEnabled(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:OnEnable"}));
+}
+
+TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
+    TestHarness h;
+    auto* go = GameObject::Create("a");
+    go->AddComponent<Recorder>("a");
+    GameObject::Create("child", go->transform())->AddComponent<Recorder>("b");
+    h.Frame();
+    g_log.clear();
+    Weak<GameObject> weak(go);
+    Destroy(go);
+    EXPECT_TRUE(weak);  // still there until the frame ends
+    EXPECT_TRUE(g_log.empty());
+    h.Frame();
+    EXPECT_FALSE(weak);
+    auto v = Take();
+    // The frame still updated it, then disable callbacks ran before destroy callbacks.
+    auto pos = [&](const std::string& s) { return std::find(v.begin(), v.end(), s) - v.begin(); };
+    EXPECT_LT(pos("a:Update"), pos("a:OnDisable"));
+    EXPECT_LT(pos("a:OnDisable"), pos("a:OnDestroy"));
+    EXPECT_LT(pos("b:OnDisable"), pos("a:OnDestroy"));
+    EXPECT_NE(pos("b:OnDestroy"), static_cast<long>(v.size()));
+}
+
+TEST(Lifecycle, DelayedDestroyUsesGameTime) {
+    TestHarness h;
+    auto* go = GameObject::Create("a");
+    Weak<GameObject> weak(go);
+    Destroy(go, 2.f);
+    h.Frames(119);
+    EXPECT_TRUE(weak);
+    h.Frames(2);
+    EXPECT_FALSE(weak);
+}
+
+TEST(Lifecycle, InstantiateCopiesTreeAndRemapsInnerReferences) {
+    TestHarness h;
+    g_log.clear();
+    auto* outside = GameObject::Create("outside");
+    auto* tmpl = GameObject::Create("tile");
+    tmpl->tag = "Tile";
+    tmpl->layer = 3;
+    auto* part = GameObject::Create("part", tmpl->transform());
+    part->transform()->SetLocalPosition({1, 2, 3});
+    auto* rec = part->AddComponent<Recorder>("part");
+    auto* holder = tmpl->AddComponent<Holder>();
+    holder->target = part;
+    holder->rec = rec;
+    holder->outside = outside;
+    tmpl->SetActive(false);
+    Take();
+
+    auto* parent = GameObject::Create("parent");
+    parent->transform()->SetPosition({10, 0, 0});
+    GameObject* copy = Instantiate(tmpl, parent->transform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->tag, "Tile");
+    EXPECT_EQ(copy->layer, 3);
+    EXPECT_FALSE(copy->activeSelf());  // copies of an inactive template stay inactive
+    EXPECT_TRUE(Take().empty());       // ... and do not wake
+    auto* ch = copy->GetComponent<Holder>();
+    ASSERT_NE(ch, nullptr);
+    EXPECT_NE(ch->target, part);
+    EXPECT_EQ(ch->target, copy->transform()->Find("part")->gameObject());
+    EXPECT_EQ(ch->rec, ch->target->GetComponent<Recorder>());
+    EXPECT_EQ(ch->outside, outside);  // outside the copied tree: unchanged
+    EXPECT_EQ(ch->target->transform()->position(), (Vector3{11, 2, 3}));
+    copy->SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"part:Awake", "part:OnEnable"}));
+}
+
+TEST(Transform, WorldPlacementThroughParents) {
+    TestHarness h;
+    auto* p = GameObject::Create("p");
+    p->transform()->SetPosition({0, 0, 10});
+    p->transform()->SetEulerAngles({0, 90, 0});
+    p->transform()->SetLocalScale({2, 2, 2});
+    auto* c = GameObject::Create("c", p->transform());
+    c->transform()->SetLocalPosition({0, 0, 1});
+    Vector3 w = c->transform()->position();
+    EXPECT_NEAR(w.x, 2, 1e-4);
+    EXPECT_NEAR(w.y, 0, 1e-4);
+    EXPECT_NEAR(w.z, 10, 1e-4);
+    // Re-parent keeping the world placement.
+    c->transform()->SetParent(nullptr, true);
+    EXPECT_NEAR(c->transform()->position().x, 2, 1e-4);
+    EXPECT_NEAR(c->transform()->eulerAngles().y, 90, 1e-3);
+    // Setting a world position under a moved parent.
+    c->transform()->SetParent(p->transform(), false);
+    c->transform()->SetPosition({4, 0, 10});
+    EXPECT_NEAR(c->transform()->localPosition().z, 2, 1e-4);  // world +x is the parent's local +z
+}
+
+TEST(Transform, EulerRoundTripAndSiblingOrder) {
+    for (Vector3 e : {Vector3{0, 45, 0}, Vector3{30, 0, 0}, Vector3{0, 0, 270}, Vector3{10, 200, 30}}) {
+        Vector3 back = Quaternion::Euler(e).eulerAngles();
+        Quaternion a = Quaternion::Euler(e), b = Quaternion::Euler(back);
+        Vector3 va = a * Vector3{1, 2, 3}, vb = b * Vector3{1, 2, 3};
+        EXPECT_LT((va - vb).magnitude(), 1e-4f) << e.x << "," << e.y << "," << e.z;
+    }
+    TestHarness h;
+    auto* p = GameObject::Create("p");
+    auto* a = GameObject::Create("a", p->transform());
+    auto* b = GameObject::Create("b", p->transform());
+    EXPECT_EQ(b->transform()->GetSiblingIndex(), 1);
+    b->transform()->SetAsFirstSibling();
+    EXPECT_EQ(p->transform()->GetChild(0), b->transform());
+    EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
+}
+
+TEST(Event, SubscribeAndUnsubscribeDuringDispatch) {
+    Event<int> ev;
+    std::vector<std::string> calls;
+    EventHandle second = 0;
+    EventHandle first = ev.Subscribe([&](int v) {
+        calls.push_back("first" + std::to_string(v));
+        ev.Unsubscribe(second);                                    // removes a later listener
+        ev.Subscribe([&](int w) { calls.push_back("late" + std::to_string(w)); });  // not called now
+    });
+    second = ev.Subscribe([&](int v) { calls.push_back("second" + std::to_string(v)); });
+    ev.Invoke(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first1"}));
+    ev.Unsubscribe(first);
+    calls.clear();
+    ev.Invoke(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late2"}));
+}
