@@ -79,6 +79,11 @@ struct Vector3 {
 };
 constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
 
+struct Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    constexpr bool operator==(const Vector4&) const = default;
+};
+
 struct Vector3Int {
     int x = 0, y = 0, z = 0;
     constexpr bool operator==(const Vector3Int&) const = default;
