@@ -17,9 +17,11 @@ public:
     struct Node {
         Kind kind = Kind::Null;
         bool boolean = false;
-        std::int64_t integer = 0;
-        std::uint64_t unsignedInteger = 0;
-        double number = 0;
+        union {
+            std::int64_t integer = 0;       // Kind::Integer
+            std::uint64_t unsignedInteger;  // Kind::Unsigned (the parser's kind for non-negative integers)
+            double number;                  // Kind::Float
+        };
         std::uint32_t offset = 0;       // byte offset of the value's first character
         std::uint32_t key = 0;          // member name (index into keys) when inside an object
         std::uint32_t text = 0;         // string value (index into strings)
@@ -36,7 +38,7 @@ public:
     };
 
     // Parses `text`; false (and `error`) if it is not valid JSON or nests deeper
-    // than maxDepth.
+    // than maxDepth. The tree refers to `text`, which must outlive it.
     bool Parse(std::string_view text, ParseError* error, int maxDepth = 256);
 
     std::uint32_t Root() const { return nodes_.empty() ? kNone : 0; }

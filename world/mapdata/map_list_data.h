@@ -149,7 +149,8 @@ struct MapListData {
     int version = Version;
     std::map<int, MapData> mapDataList;
 
-    // Reads a document and brings it up to version 3. Text that is not JSON or
+    // Reads a document and brings it up to version 3 (a version above 3 is
+    // refused). Text that is not JSON or
     // whose values do not fit the members gives nullopt (nothing partial) and,
     // if `error` is given, where and why.
     static std::optional<MapListData> Load(std::string_view text, MapDocumentError* error = nullptr);
