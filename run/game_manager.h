@@ -92,7 +92,12 @@ public:
     PlayerScore playerScore_beforeContinue;
     bool isContinued = false;
     bool isRecordSaved = false;
-    platform::Event<bool> onPlayerInvincibleSet;
+    // Starts with one empty listener so it is never empty.
+    platform::Event<bool> onPlayerInvincibleSet = [] {
+        platform::Event<bool> e;
+        e.Subscribe([](bool) {});
+        return e;
+    }();
     std::shared_ptr<platform::AsyncOperation> mainScene;
 
     void RemapReferences(const platform::Remapper& m) override;
@@ -112,6 +117,10 @@ public:
     void OnContinueGame();
     void BroadcastPlayerInvincibleSet(bool on);
     MapCreator_InGame* mapCreatorInGame() const;
+
+private:
+    platform::Routine FishBonusTimer(float time);
+    platform::RoutineHandle fishBonusRoutine_ = 0;
 };
 
 }  // namespace Mewlark
