@@ -1,0 +1,22 @@
+#pragma once
+// PostgreSQL engine (libpqxx): a pool of connections, one transaction per
+// storage call. Row locks (SELECT ... FOR UPDATE on the acting account)
+// serialise one player's writes while different players write in parallel.
+// Several mewlark-server processes may share one database.
+#include <memory>
+#include <string>
+
+#include "server/storage.h"
+
+namespace server {
+
+struct PgOptions {
+    std::string url;  // postgresql://user@host:port/db?options=...
+    int connections = 16;
+};
+
+// nullptr (and an error in the log) when the database cannot be reached or
+// its schema cannot be created.
+std::unique_ptr<Storage> OpenPgStorage(const PgOptions& options);
+
+}  // namespace server

@@ -1,0 +1,28 @@
+#include "server/rate_limiter.h"
+
+#include <algorithm>
+
+namespace server {
+
+bool RateLimiter::Allow(const std::string& address, double now) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (buckets_.size() > 50000 && now - lastSweep_ > 1.0) {
+        // A bucket that has refilled completely carries no state worth keeping.
+        for (auto it = buckets_.begin(); it != buckets_.end();) {
+            double t = it->second.tokens + (now - it->second.at) * perSecond_;
+            it = t >= burst_ ? buckets_.erase(it) : std::next(it);
+        }
+        lastSweep_ = now;
+    }
+    auto [it, inserted] = buckets_.try_emplace(address, Bucket{burst_, now});
+    Bucket& b = it->second;
+    if (!inserted) {
+        b.tokens = std::min(burst_, b.tokens + std::max(0.0, now - b.at) * perSecond_);
+        b.at = now;
+    }
+    if (b.tokens < 1.0) return false;
+    b.tokens -= 1.0;
+    return true;
+}
+
+}  // namespace server

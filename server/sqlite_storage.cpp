@@ -1,0 +1,340 @@
+#include "server/sqlite_storage.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/log.h"
+#include "server/sql.h"
+#include "server/sql_storage.h"
+
+namespace server {
+namespace {
+
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS accounts (
+  id INTEGER PRIMARY KEY,
+  in_date TEXT NOT NULL UNIQUE,
+  nickname TEXT UNIQUE,
+  subscription_type TEXT NOT NULL,
+  federation_id TEXT,
+  guest_id TEXT UNIQUE,
+  guest_secret_hash TEXT,
+  created_at TEXT NOT NULL,
+  withdrawn_at TEXT,
+  withdraw_reason TEXT);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_federation ON accounts (subscription_type, federation_id);
+CREATE TABLE IF NOT EXISTS sessions (
+  id TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL,
+  refresh_hash TEXT NOT NULL,
+  expires_at INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS sessions_account ON sessions (account_id);
+CREATE TABLE IF NOT EXISTS user_rows (
+  table_name TEXT NOT NULL,
+  in_date TEXT NOT NULL,
+  owner_id INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  PRIMARY KEY (table_name, in_date));
+CREATE INDEX IF NOT EXISTS user_rows_owner ON user_rows (owner_id, table_name, in_date);
+CREATE TABLE IF NOT EXISTS rankings (uuid TEXT PRIMARY KEY, table_name TEXT NOT NULL, column_name TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS scores (
+  ranking_uuid TEXT NOT NULL,
+  owner_id INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  PRIMARY KEY (ranking_uuid, owner_id));
+CREATE INDEX IF NOT EXISTS scores_order ON scores (ranking_uuid, score DESC, seq, owner_id);
+CREATE INDEX IF NOT EXISTS scores_owner ON scores (owner_id);
+CREATE TABLE IF NOT EXISTS charts (
+  file_id INTEGER PRIMARY KEY,
+  chart_name TEXT NOT NULL,
+  rows_json TEXT NOT NULL,
+  row_count INTEGER NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS charts_name ON charts (chart_name, file_id);
+CREATE TABLE IF NOT EXISTS posts (kind TEXT NOT NULL, in_date TEXT NOT NULL, data TEXT NOT NULL,
+  PRIMARY KEY (kind, in_date));
+CREATE TABLE IF NOT EXISTS game_logs (
+  id INTEGER PRIMARY KEY,
+  owner_id INTEGER NOT NULL,
+  log_type TEXT NOT NULL,
+  data TEXT NOT NULL,
+  in_date TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS push_tokens (
+  owner_id INTEGER PRIMARY KEY,
+  token TEXT NOT NULL,
+  platform TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+)SQL";
+
+bool IsConstraint(int rc) { return (rc & 0xff) == SQLITE_CONSTRAINT; }
+
+// One connection with its prepared statements.
+class Conn {
+public:
+    ~Conn() {
+        for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
+        if (db_) sqlite3_close_v2(db_);
+    }
+    bool Open(const SqliteOptions& o, std::string& err) {
+        int rc = sqlite3_open_v2(o.path.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            err = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            return false;
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, o.busyTimeoutMs);
+        std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + o.synchronous +
+                              "; PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;";
+        return ExecScript(pragmas, err);
+    }
+    bool ExecScript(const std::string& sql, std::string& err) {
+        char* msg = nullptr;
+        int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+        if (rc != SQLITE_OK) {
+            err = msg ? msg : sqlite3_errstr(rc);
+            sqlite3_free(msg);
+            return false;
+        }
+        return true;
+    }
+    void Simple(const char* sql) {
+        std::string err;
+        if (!ExecScript(sql, err)) throw SqlError(false, err);
+    }
+    sqlite3_stmt* Prepare(const std::string& sql) {
+        auto it = stmts_.find(sql);
+        if (it != stmts_.end()) return it->second;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                    nullptr);
+        if (rc != SQLITE_OK) throw SqlError(false, sqlite3_errmsg(db_));
+        stmts_.emplace(sql, st);
+        return st;
+    }
+    sqlite3* db() { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> stmts_;
+};
+
+class SqliteTx : public SqlTx {
+public:
+    explicit SqliteTx(Conn& c) : c_(c) {}
+
+    std::vector<SqlRow> Query(const std::string& sql, const SqlParams& params) override {
+        std::vector<SqlRow> out;
+        Run(sql, params, &out);
+        return out;
+    }
+    int64_t Exec(const std::string& sql, const SqlParams& params) override {
+        Run(sql, params, nullptr);
+        return sqlite3_changes64(c_.db());
+    }
+
+private:
+    void Run(const std::string& sql, const SqlParams& params, std::vector<SqlRow>* out) {
+        sqlite3_stmt* st = c_.Prepare(sql);
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{st};
+        char name[32];
+        for (size_t i = 0; i < params.size(); ++i) {
+            std::snprintf(name, sizeof name, "$%zu", i + 1);
+            int idx = sqlite3_bind_parameter_index(st, name);
+            if (idx == 0) continue;  // not used by this statement
+            const SqlValue& v = params[i];
+            int rc = SQLITE_OK;
+            switch (v.kind) {
+                case SqlValue::Kind::Null: rc = sqlite3_bind_null(st, idx); break;
+                case SqlValue::Kind::Int: rc = sqlite3_bind_int64(st, idx, v.i); break;
+                case SqlValue::Kind::Text:
+                    rc = sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC);
+                    break;
+            }
+            if (rc != SQLITE_OK) throw SqlError(false, sqlite3_errmsg(c_.db()));
+        }
+        for (;;) {
+            int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) throw SqlError(IsConstraint(rc), sqlite3_errmsg(c_.db()));
+            if (!out) continue;
+            SqlRow row;
+            int n = sqlite3_column_count(st);
+            row.cells.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                int type = sqlite3_column_type(st, i);
+                if (type == SQLITE_NULL) {
+                    row.cells.emplace_back(std::nullopt);
+                } else if (type == SQLITE_INTEGER) {
+                    row.cells.emplace_back(std::to_string(sqlite3_column_int64(st, i)));
+                } else {
+                    auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    row.cells.emplace_back(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+                }
+            }
+            out->push_back(std::move(row));
+        }
+    }
+    Conn& c_;
+};
+
+class SqliteEngine : public SqlEngine {
+public:
+    ~SqliteEngine() override {
+        {
+            std::lock_guard<std::mutex> lock(ckMu_);
+            stop_ = true;
+        }
+        ckCv_.notify_all();
+        if (checkpointer_.joinable()) checkpointer_.join();
+    }
+
+    bool Open(const SqliteOptions& o) {
+        opts_ = o;
+        std::string err;
+        writer_ = std::make_unique<Conn>();
+        if (!writer_->Open(o, err)) {
+            platform::Log::Error("storage: cannot open sqlite database " + o.path + ": " + err);
+            return false;
+        }
+        // Checkpoints run on their own thread so that a write never waits for
+        // the WAL to be copied back into the database file.
+        if (!writer_->ExecScript("PRAGMA wal_autocheckpoint=0;", err) ||
+            !writer_->ExecScript(std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;", err)) {
+            platform::Log::Error("storage: cannot create the sqlite schema in " + o.path + ": " + err);
+            return false;
+        }
+        for (int i = 0; i < std::max(1, o.readConnections); ++i) {
+            auto c = std::make_unique<Conn>();
+            if (!c->Open(o, err)) {
+                platform::Log::Error("storage: cannot open sqlite reader: " + err);
+                return false;
+            }
+            readers_.push_back(std::move(c));
+        }
+        for (auto& r : readers_) freeReaders_.push_back(r.get());
+        checkpointConn_ = std::make_unique<Conn>();
+        if (!checkpointConn_->Open(o, err)) return false;
+        checkpointer_ = std::thread([this] { CheckpointLoop(); });
+        return true;
+    }
+
+    std::string Name() const override { return "sqlite"; }
+    std::string LockSuffix() const override { return ""; }
+
+    void Write(const std::function<void(SqlTx&)>& fn) override {
+        std::lock_guard<std::mutex> lock(writeMu_);
+        writer_->Simple("BEGIN IMMEDIATE");
+        SqliteTx tx(*writer_);
+        try {
+            fn(tx);
+        } catch (...) {
+            std::string err;
+            writer_->ExecScript("ROLLBACK", err);
+            throw;
+        }
+        try {
+            writer_->Simple("COMMIT");
+        } catch (...) {
+            std::string err;
+            writer_->ExecScript("ROLLBACK", err);
+            throw;
+        }
+        writes_.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    void Read(const std::function<void(SqlTx&)>& fn) override {
+        Conn* c = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(readMu_);
+            readCv_.wait(lock, [&] { return !freeReaders_.empty(); });
+            c = freeReaders_.back();
+            freeReaders_.pop_back();
+        }
+        struct Give {
+            SqliteEngine* e;
+            Conn* c;
+            ~Give() {
+                {
+                    std::lock_guard<std::mutex> lock(e->readMu_);
+                    e->freeReaders_.push_back(c);
+                }
+                e->readCv_.notify_one();
+            }
+        } give{this, c};
+        c->Simple("BEGIN");
+        SqliteTx tx(*c);
+        try {
+            fn(tx);
+        } catch (...) {
+            std::string err;
+            c->ExecScript("ROLLBACK", err);
+            throw;
+        }
+        c->Simple("COMMIT");
+    }
+
+private:
+    void CheckpointLoop() {
+        std::unique_lock<std::mutex> lock(ckMu_);
+        uint64_t seen = 0;
+        while (!stop_) {
+            ckCv_.wait_for(lock, std::chrono::milliseconds(200));
+            uint64_t now = writes_.load(std::memory_order_relaxed);
+            if (stop_ || now == seen) continue;
+            seen = now;
+            lock.unlock();
+            int logFrames = 0, done = 0;
+            sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+            lock.lock();
+        }
+        lock.unlock();
+        int a = 0, b = 0;
+        sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &a, &b);
+    }
+
+    SqliteOptions opts_;
+    std::mutex writeMu_;
+    std::unique_ptr<Conn> writer_;
+    std::mutex readMu_;
+    std::condition_variable readCv_;
+    std::vector<std::unique_ptr<Conn>> readers_;
+    std::vector<Conn*> freeReaders_;
+    std::unique_ptr<Conn> checkpointConn_;
+    std::thread checkpointer_;
+    std::mutex ckMu_;
+    std::condition_variable ckCv_;
+    bool stop_ = false;
+    std::atomic<uint64_t> writes_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenSqliteStorage(const SqliteOptions& options) {
+    if (options.synchronous != "NORMAL" && options.synchronous != "FULL") {
+        platform::Log::Error("storage: sqlite synchronous must be NORMAL or FULL");
+        return nullptr;
+    }
+    auto engine = std::make_unique<SqliteEngine>();
+    if (!engine->Open(options)) return nullptr;
+    return std::make_unique<SqlStorage>(std::move(engine));
+}
+
+}  // namespace server

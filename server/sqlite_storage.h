@@ -1,0 +1,25 @@
+#pragma once
+// SQLite engine (the default): one file in WAL mode. Writes go through one
+// connection, one transaction at a time; reads use a pool of connections and
+// never wait for writers. A committed write is in the WAL before the call
+// returns, so it survives a kill of the process (synchronous=NORMAL; set
+// server.sqlite.synchronous=FULL to also survive a power cut).
+#include <memory>
+#include <string>
+
+#include "server/storage.h"
+
+namespace server {
+
+struct SqliteOptions {
+    std::string path;
+    std::string synchronous = "NORMAL";  // NORMAL or FULL
+    int readConnections = 8;
+    int busyTimeoutMs = 5000;
+};
+
+// nullptr (and an error in the log) when the file cannot be opened or its
+// schema cannot be created.
+std::unique_ptr<Storage> OpenSqliteStorage(const SqliteOptions& options);
+
+}  // namespace server
