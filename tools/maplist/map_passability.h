@@ -1,0 +1,78 @@
+#pragma once
+// Whether a player who steers and jumps well can run through a map.
+//
+// The check plays the cat's motion at the physics step (0.02 s): constant
+// forward speed, steering left/right/straight at every step, a jump from the
+// ground at any step, the two gravities, landing on tile tops, and death by a
+// wall, a blocker, a flying dragon or a fall below the world. It searches every
+// reachable state (lateral position on the 0.15-unit steering grid, height
+// state) at once, so a map passes only if some sequence of inputs carries the
+// cat from the entry to the exit. The values it assumes are RunPhysics below;
+// tools/mapgen/README.md derives what they mean for jumps.
+//
+// Contract between maps: a map other than map 1 is entered at the front edge
+// of its row 1, the cat running on level 1 centred in lane 0; map 1 is entered
+// at row 0 (where the run starts). A map is passed when the cat reaches the
+// front edge of row mapLength + 1 running on level 1 centred in lane 0, which
+// is where the next map's row 1 begins. Traps are taken at their worst: a tile
+// that may carry several kinds on a layer counts as carrying all of them.
+// Lanes -4..4 without a tile are open air (the cat may fly over them); beyond
+// them stand the decoration hills, counted as walls.
+#include <string>
+
+#include "world/mapdata/map_list_data.h"
+
+namespace Mewlark {
+
+struct RunPhysics {
+    float physicsStep = 0.02f;       // s
+    float sideSpeed = 7.5f;          // units/s at full steering
+    float jumpSpeed = 12.f;          // vertical speed added by a jump
+    float jumpGravity = 27.5f;       // units/s^2 while jumping
+    float fallGravity = 75.f;        // units/s^2 otherwise (walking off a ledge)
+    float fallLimitY = -1.f;         // below this the run ends
+    float bodyHalfWidth = 0.5f;      // cat body box, feet at the cat's y
+    float bodyHalfLength = 0.5f;
+    float bodyHeight = 1.2f;
+    float stepTolerance = 0.05f;     // a tile top higher than the feet by more is a wall
+    float blockerHeight = 3.0f;      // trees, stones, standing dragons, falling rocks: cell-wide, from the top up
+    float airDragonBottom = 2.5f;    // a flying dragon's hit zone above its tile's top
+    float airDragonTop = 4.5f;
+    // Timing slack the check demands of the player: a jump starts, and a
+    // landing counts, only with the cat this far inside the tiles of one level
+    // (lengthwise and sideways). Without it a frame-perfect jump would pass.
+    float footingMargin = 0.25f;
+
+    // World y of the top face of a tile of height level `level`.
+    static float TileTop(int level) { return 2.f * static_cast<float>(level) - 1.f; }
+    // Forward speed at a distance run (metres): 12, growing 0.2 per 100 m, at most 16.
+    static float ForwardSpeed(double distance);
+};
+
+struct PassabilityResult {
+    bool passable = true;
+    std::string problem;   // empty when passable
+};
+
+class MapPassability {
+public:
+    explicit MapPassability(RunPhysics physics = {}) : physics_(physics) {}
+
+    // One trap layer at one forward speed. `isBaseMap` selects map 1's entry.
+    PassabilityResult CheckLayer(const MapData& map, int trapLayerId, float forwardSpeed, bool isBaseMap) const;
+
+    // Every trap layer (layer 0 when the map has none) at forward speeds 12, 13,
+    // 14, 15 and 16; the first failure found.
+    PassabilityResult Check(const MapData& map) const;
+
+    // Rows by which the world advances after the map: mapLength, or the span of
+    // its tile rows when mapLength is 0 or less (as the world builder measures).
+    static int EffectiveLength(const MapData& map);
+
+    const RunPhysics& Physics() const { return physics_; }
+
+private:
+    RunPhysics physics_;
+};
+
+}  // namespace Mewlark
