@@ -57,6 +57,11 @@ bool IsDecimal(std::string_view t) {
 
 }  // namespace
 
+std::string_view WithoutBom(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+
 bool IsBlank(std::string_view text) {
     for (char c : text)
         if (c != '\0' && !IsSpace(c)) return false;
@@ -98,6 +103,7 @@ std::optional<std::vector<PriceEntry>> ParsePriceList(std::string_view text, std
         }
         return std::nullopt;
     };
+    text = WithoutBom(text);
     if (IsBlank(text)) return fail(0, -1, "", "the table is empty");
 
     std::vector<PriceEntry> entries;

@@ -40,6 +40,8 @@ namespace GameTableText {
 // independent of the process locale. Integers must fit in 32 bits.
 std::optional<int> ParseInt(std::string_view cell);
 std::optional<float> ParseFloat(std::string_view cell);
+// The text without a leading UTF-8 byte order mark (some editors write one).
+std::string_view WithoutBom(std::string_view text);
 // True when the text holds nothing but white space and NULs.
 bool IsBlank(std::string_view text);
 // The cell as messages show it: quoted, line breaks as spaces, cut at 40 bytes.

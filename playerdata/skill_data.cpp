@@ -67,7 +67,7 @@ private:
 
 std::optional<SkillData> SkillData::Parse(std::string_view text, std::string_view resource, GameTableError* error) {
     RowReader reader(resource, error);
-    std::vector<std::string> lines = platform::Split(text, '\n');
+    std::vector<std::string> lines = platform::Split(GameTableText::WithoutBom(text), '\n');
     // A text ended with one line break has an empty last piece: not a row.
     if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     if (lines.size() == 1 && GameTableText::IsBlank(lines[0])) return reader.Fail(0, -1, "the table is empty");

@@ -4,6 +4,7 @@
 //
 // Format: one row per line, no header. Lines may end with LF or CR LF; one
 // line break after the last row is allowed, any other empty line is an error.
+// A leading UTF-8 byte order mark is skipped (here and in the price lists).
 // Columns, separated by ",":
 //   0 skill type number (1 INVINCIBLE, 2 FISH_MAGNET, 3 FISH_BOX, 4 FISH_BONUS)
 //   1 StartValue  value at level 0 (seconds; fish for FISH_BOX), "." decimals

@@ -57,7 +57,8 @@ TEST(SkillDataFormat, RowsGiveValuesAndPricesByLevel) {
     // Lines ended with CR LF read like lines ended with LF; one final line break is allowed.
     for (const std::string& text : {std::string(kGoodRow1) + "\n" + kGoodRow2,
                                     std::string(kGoodRow1) + "\r\n" + kGoodRow2 + "\r\n",
-                                    std::string(kGoodRow2) + "\n" + kGoodRow1 + "\n"}) {
+                                    std::string(kGoodRow2) + "\n" + kGoodRow1 + "\n",
+                                    "\xEF\xBB\xBF" + std::string(kGoodRow1) + "\n" + kGoodRow2}) {
         SCOPED_TRACE(text);
         GameTableError error;
         std::optional<SkillData> t = SkillData::Parse(text, "Data/SkillData", &error);
@@ -153,7 +154,7 @@ TEST(PriceListFormat, EntriesPriceItemsInOrder) {
     EXPECT_EQ(cats->GetPrice(3), 120);
 
     // Line breaks (LF or CR LF) around the entries are allowed.
-    std::optional<CharCustomData> decos = CharCustomData::Parse("1|1500,\r\n1|2000,\n 2|30 \r\n");
+    std::optional<CharCustomData> decos = CharCustomData::Parse("\xEF\xBB\xBF" "1|1500,\r\n1|2000,\n 2|30 \r\n");
     ASSERT_TRUE(decos);
     ASSERT_EQ(decos->infoList.size(), 3u);
     EXPECT_EQ(decos->GetMoneyType(2), 2);
