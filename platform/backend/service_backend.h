@@ -55,8 +55,8 @@ public:
     BackendResult AuthorizeFederation(const std::string& token, FederationType type) override;
     BackendResult ChangeCustomToFederation(const std::string& token, FederationType type) override;
 
-    BackendResult GetMyRows(const std::string& table, int limit, const std::string& offset) override;
-    BackendResult GetPublicRows(const std::string& table, int limit, const std::string& offset) override;
+    BackendResult GetMyRows(const std::string& table, int limit = 10, const std::string& offset = "") override;
+    BackendResult GetPublicRows(const std::string& table, int limit = 10, const std::string& offset = "") override;
     BackendResult Insert(const std::string& table) override;
     BackendResult Insert(const std::string& table, const BackendParam& param) override;
     BackendResult Update(const std::string& table, const std::string& inDate, const BackendParam& param) override;
@@ -65,8 +65,8 @@ public:
 
     BackendResult GetChartList() override;
     BackendResult GetChartContents(const std::string& fileId) override;
-    BackendResult GetNoticeList(int limit, const std::string& offset) override;
-    BackendResult GetEventList(int limit, const std::string& offset) override;
+    BackendResult GetNoticeList(int limit, const std::string& offset = "") override;
+    BackendResult GetEventList(int limit, const std::string& offset = "") override;
 
     BackendResult UpdateUserScore(const std::string& uuid, const std::string& table, const std::string& inDate,
                                   const BackendParam& param) override;
