@@ -415,6 +415,37 @@ TEST_F(TweenTest, KeptSequenceRestartsFromItsStartWithTheNewCompletion) {
     EXPECT_FALSE(seq.IsActive());
 }
 
+TEST_F(TweenTest, LoopedSequenceReplaysItsPartsAndNestedSequences) {
+    Transform* a = GameObject::Create("a")->transform();
+    int calls = 0, steps = 0;
+    bool done = false;
+    Sequence inner = Tween::NewSequence();
+    inner.Append(Tween::LocalMoveY(a, 4, 0.2f).SetEase(Ease::Linear));
+    Sequence outer = Tween::NewSequence();
+    outer.Append(Tween::LocalMoveX(a, 6, 0.3f).SetEase(Ease::Linear))
+        .AppendCallback([&] { ++calls; })
+        .Append(inner)
+        .SetLoops(3, LoopType::Restart)
+        .OnStepComplete([&] { ++steps; })
+        .OnComplete([&] { done = true; });
+    EXPECT_FLOAT_EQ(outer.Duration(), 1.5f);
+    h.Frames(30);  // end of the first loop
+    EXPECT_EQ(calls, 1);
+    h.Frames(9);  // 0.15 s into the second: x half-way again, y back at its start
+    EXPECT_NEAR(a->localPosition().x, 3.f, 1e-3);
+    EXPECT_NEAR(a->localPosition().y, 0.f, 1e-3);
+    h.Frames(15);  // 0.4 s in: y half-way
+    EXPECT_NEAR(a->localPosition().y, 2.f, 1e-3);
+    h.Frames(35);
+    EXPECT_FALSE(done);
+    h.Frame();  // frame 90
+    EXPECT_TRUE(done);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(a->localPosition(), (Vector3{6, 4, 0}));
+    EXPECT_FALSE(inner.IsActive());  // went with its sequence
+}
+
 TEST_F(TweenTest, SequenceRefusesChangesOnceStartedAndTweensThatStarted) {
     Tween loose = Tween::LocalMoveX(tr, 1, 1.f);
     h.Frame();  // started on its own
