@@ -540,9 +540,10 @@ int ForTarget(const void* key, F fn) {
     Manager& m = M();
     int n = 0;
     for (auto* list : {&m.active, &m.pending}) {
-        // Index loop: fn may make new tweens (a completion callback), which
-        // land in the pending list.
-        for (size_t i = 0; i < list->size(); ++i) {
+        // Only the tweens there now: fn may make new ones (a completion
+        // callback), which land in the pending list and are left alone.
+        const size_t count = list->size();
+        for (size_t i = 0; i < count; ++i) {
             TweenCore* c = (*list)[i];
             if (c->killed || c->owner || c->key != key) continue;
             fn(c);
@@ -901,13 +902,15 @@ bool Tween::IsTweening(const Transform* t) { return IsTweening(detail::KeyOf(t))
 int Tween::KillAll(bool complete) {
     detail::Manager& m = detail::M();
     int n = 0;
-    for (auto* list : {&m.active, &m.pending})
-        for (size_t i = 0; i < list->size(); ++i) {
+    for (auto* list : {&m.active, &m.pending}) {
+        const size_t count = list->size();
+        for (size_t i = 0; i < count; ++i) {
             TweenCore* c = (*list)[i];
             if (c->killed || c->owner) continue;
             detail::KillCore(c, complete, true);
             ++n;
         }
+    }
     return n;
 }
 int Tween::ActiveCount() {

@@ -292,6 +292,14 @@ TEST_F(TweenTest, KillByTargetStopsOnlyThatTargetsTweens) {
     EXPECT_TRUE(done);
     EXPECT_FLOAT_EQ(tr->localPosition().z, 7.f);
     EXPECT_EQ(Tween::Kill(static_cast<const void*>(nullptr)), 0);
+
+    // A completion that starts the next tween of the same target keeps it.
+    Tween next;
+    Tween::LocalMoveZ(tr, 1, 5.f).OnComplete([&] { next = Tween::LocalMoveZ(tr, 9, 0.5f); });
+    EXPECT_EQ(Tween::Kill(tr, true), 1);
+    EXPECT_TRUE(next.IsActive());
+    h.Frames(30);
+    EXPECT_FLOAT_EQ(tr->localPosition().z, 9.f);
 }
 
 TEST_F(TweenTest, DestroyedTargetEndsItsTweenQuietly) {
