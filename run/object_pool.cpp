@@ -62,6 +62,13 @@ void ObjectPool::DeactiveObject(GameObject* obj) {
     idle_.insert(obj);
 }
 
+void ObjectPool::AddIdle(GameObject* obj) {
+    if (!obj || idle_.count(obj) || activeIndex_.count(obj)) return;
+    obj->SetActive(false);
+    inactive_.push_back(obj);
+    idle_.insert(obj);
+}
+
 void ObjectPool::DeactiveAllObject() {
     std::vector<GameObject*> all;
     all.swap(active_);

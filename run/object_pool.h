@@ -26,6 +26,9 @@ public:
     platform::GameObject* GetObject();
     void DeactiveObject(platform::GameObject* obj);
     void DeactiveAllObject();
+    // Adopts an object made elsewhere (a template used as one of the copies)
+    // as an idle object; it is deactivated.
+    void AddIdle(platform::GameObject* obj);
 
     platform::GameObject* templateObj = nullptr;
     platform::Transform* objParent = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The app's sound manager: looping music and one-shot effects on pooled
 // speakers, honouring the music and effects switches. Kept across scenes.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,14 @@ struct SoundList {
     };
     struct Entry {
         SoundType type;
-        const platform::AudioClip* clip;
+        std::shared_ptr<platform::AudioClip> clip;
     };
     std::vector<Entry> list;
-    // Reads "Data/SoundList": one entry a line, "TypeName path/to/clip.wav".
+    // Reads "Data/SoundList": one entry a line, "TypeName path/to/clip.wav";
+    // '#' starts a comment. A bad line is logged and skipped.
     bool Load(const std::string& resourcePath);
+    std::shared_ptr<platform::AudioClip> Find(SoundType type) const;
+    static const char* TypeName(SoundType type);
 };
 
 class SoundManager : public platform::Component {
@@ -56,7 +60,9 @@ public:
 
     void Init();
     Speaker* PlaySound(SoundList::SoundType type, bool isLoop = false);
-    Speaker* PlaySound(const platform::AudioClip* clip, bool isLoop = false);
+    Speaker* PlaySound(const std::shared_ptr<platform::AudioClip>& clip, bool isLoop = false);
+    // Speakers playing now (tests and the music switch read it).
+    int PlayingCount() const;
     void DisableSpeaker(Speaker* speaker);
     void OnDestroy() override;
 
