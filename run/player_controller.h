@@ -3,6 +3,8 @@
 // speed that grows with the distance, steers, jumps with a short grace period,
 // sticks to the ground, and ends the run on a wall, a blocker, a fall or when
 // stuck. Skill timers for invincibility and the magnet live here.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -60,6 +62,8 @@ public:
     bool stuckCheck = false;
     float lastTime = 0, lastPos = 0;
     bool started = false;  // the run has started (StartGame)
+    // Why the last run ended: "TileWall", "Blocker", "Fall" or "Stuck" (reports and logs).
+    std::string gameOverCause;
 
     void RemapReferences(const platform::Remapper& m) override;
 
