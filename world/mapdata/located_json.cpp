@@ -52,7 +52,10 @@ public:
     LocatedJsonBuilder(LocatedJson& out, std::string_view text, const std::size_t& taken, int maxDepth)
         : out_(out), text_(text), taken_(taken), maxDepth_(maxDepth) {}
 
-    bool null() override { return Scalar(LocatedJson::Kind::Null, LiteralStart(4)); }
+    bool null() override {
+        Scalar(LocatedJson::Kind::Null, LiteralStart(4));
+        return true;
+    }
     bool boolean(bool val) override {
         std::uint32_t n = Scalar(LocatedJson::Kind::Bool, LiteralStart(val ? 4 : 5));
         out_.nodes_[n].boolean = val;

@@ -252,6 +252,8 @@ TEST(MapListLoad, MalformedDocumentsNameWhereAndWhat) {
          "{\"mapDataList\": {\"1\": {\"fishMapDataList\": [{\"fishDataList\": [{\"height\": 1e300}]}]}}}", 1, 73,
          "mapDataList.1.fishMapDataList[0].fishDataList[0].height", "range of a float"},
         {"root is an array", "[1, 2]", 1, 1, "", "expected an object, found an array"},
+        {"root is null", "null", 1, 1, "", "expected an object, found null"},
+        {"text after the document", "{\"mapDataList\": {}} x", 1, 21, "", "parse error"},
         {"newer version", "{\"mapDataList\": {},\n  \"version\": 4}", 2, 14, "version", "newer than this reader"},
         {"empty text", "", 1, 1, "", "parse error"},
         {"bad token in an array", "{\"mapDataList\": {\"1\": {\"nextMapList\": [1, 2, x]}}}", 1, 46,
