@@ -1,0 +1,27 @@
+#pragma once
+// The cat: ten colour variants with markings, built from low-poly parts, and
+// its animator (integer "CharState", float "MoveX", triggers "Jump" and
+// "CancelJump", layer 1 with the state "Jump") driving a procedural run,
+// jump, idle and game-over pose.
+#include <memory>
+
+#include "platform/core/game_object.h"
+#include "platform/render/animator.h"
+
+namespace Mewlark::Scenes {
+
+constexpr int kCatCount = 10;
+
+// The controller shared by every cat.
+std::shared_ptr<const platform::AnimatorController> CatAnimatorController();
+
+// Builds the cat model under `parent` (facing +z, feet at y 0, about 1 long and
+// 1.1 tall) with an Animator and its pose driver; returns the model's root.
+// Attach points for decorations: children "HeadTop", "Neck" and "Back".
+platform::GameObject* BuildCatModel(platform::Transform* parent, int variant);
+// Recolours a model built by BuildCatModel to another variant.
+void ApplyCatVariant(platform::GameObject* model, int variant);
+// Face per animation state: 0 waiting, 1 running (eyes open), 2 game over (closed).
+void ApplyCatFace(platform::GameObject* model, int aniState);
+
+}  // namespace Mewlark::Scenes

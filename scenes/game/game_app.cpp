@@ -1,0 +1,109 @@
+#include "scenes/game/game_app.h"
+
+#include <cstdio>
+
+#include "platform/base/config.h"
+#include "platform/base/log.h"
+#include "platform/base/strings.h"
+#include "platform/core/prefs.h"
+#include "scenes/game/headless_game.h"
+
+namespace Mewlark::Scenes {
+using namespace platform;
+
+namespace {
+void Usage() {
+    std::fputs(
+        "usage: mewlark [--data-dir DIR] [--set key=value ...]\n"
+        "       mewlark --headless [--seed N] [--frames N | --seconds S] [--input FILE] [--maps FILE]\n"
+        "               [--report FILE] [--autopilot] [--max-distance M] [--keep-running]\n",
+        stderr);
+}
+bool NeedValue(const std::vector<std::string>& a, size_t i) {
+    if (i + 1 < a.size()) return true;
+    std::fprintf(stderr, "mewlark: %s needs a value\n", a[i].c_str());
+    return false;
+}
+}  // namespace
+
+int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCounter) {
+    Config::ApplyArgs(args);
+    HeadlessOptions h;
+    bool headless = false;
+    std::string dataDir;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto intArg = [&](long long& out) {
+            if (!NeedValue(args, i)) return false;
+            auto v = ParseInt(args[++i]);
+            if (!v || *v < 0) {
+                std::fprintf(stderr, "mewlark: %s expects a whole number, got '%s'\n", a.c_str(), args[i].c_str());
+                return false;
+            }
+            out = *v;
+            return true;
+        };
+        auto numArg = [&](double& out) {
+            if (!NeedValue(args, i)) return false;
+            auto v = ParseDouble(args[++i]);
+            if (!v || *v < 0) {
+                std::fprintf(stderr, "mewlark: %s expects a number, got '%s'\n", a.c_str(), args[i].c_str());
+                return false;
+            }
+            out = *v;
+            return true;
+        };
+        auto textArg = [&](std::string& out) {
+            if (!NeedValue(args, i)) return false;
+            out = args[++i];
+            return true;
+        };
+        long long n = 0;
+        if (a == "--headless") headless = true;
+        else if (a == "--autopilot") h.autopilot = true;
+        else if (a == "--keep-running") h.stopAtGameOver = false;
+        else if (a == "--seed") {
+            if (!intArg(n)) return 2;
+            h.seed = static_cast<std::uint64_t>(n);
+        } else if (a == "--frames") {
+            if (!intArg(h.frames)) return 2;
+        } else if (a == "--seconds") {
+            if (!numArg(h.seconds)) return 2;
+        } else if (a == "--max-distance") {
+            if (!numArg(h.maxDistance)) return 2;
+        } else if (a == "--input") {
+            if (!textArg(h.inputFile)) return 2;
+        } else if (a == "--maps") {
+            if (!textArg(h.mapsFile)) return 2;
+        } else if (a == "--report") {
+            if (!textArg(h.reportFile)) return 2;
+        } else if (a == "--data-dir") {
+            if (!textArg(dataDir)) return 2;
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "mewlark: unknown option '%s'\n", a.c_str());
+            Usage();
+            return 2;
+        }
+    }
+    if (!dataDir.empty()) SetDataDir(dataDir);
+    if (!MakeDirs(DataDir())) {
+        std::fprintf(stderr, "mewlark: cannot create the data folder %s\n", DataDir().c_str());
+        return 2;
+    }
+    Config::Load(ResourceDir());
+    Log::OpenFile(DataDir() + "/mewlark.log");
+    if (headless) Log::SetStderrLevel(LogLevel::Warning);
+    if (!Prefs::Open(DataDir() + "/prefs.sqlite")) return 2;
+
+    if (headless) {
+        g_allocationCounter = allocationCounter;
+        return RunHeadless(h);
+    }
+    std::fputs("mewlark: the windowed game is not built in this version; use --headless\n", stderr);
+    return 2;
+}
+
+}  // namespace Mewlark::Scenes

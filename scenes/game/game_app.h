@@ -1,0 +1,14 @@
+#pragma once
+// The game program: options, data folder, settings, preferences, log, then
+// the windowed game or the headless one.
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace Mewlark::Scenes {
+
+// Returns the process exit code. allocationCounter, if given, counts heap
+// allocations (the headless report prints them per frame).
+int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCounter);
+
+}  // namespace Mewlark::Scenes

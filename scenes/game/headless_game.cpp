@@ -1,0 +1,160 @@
+#include "scenes/game/headless_game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/base/strings.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/input/input_script.h"
+#include "run/game_manager.h"
+#include "run/player_controller.h"
+#include "run/run_services.h"
+#include "scenes/game/autopilot.h"
+#include "scenes/game/game_scene.h"
+#include "world/map_creator.h"
+
+namespace Mewlark::Scenes {
+using namespace platform;
+
+namespace {
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(std::min<double>(static_cast<double>(v.size() - 1), p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& o) {
+    Engine& engine = Engine::Get();
+    engine.SetHeadlessStep(1.0 / 60.0);
+    Random::InitState(o.seed);
+    Input::Install();
+
+    std::unique_ptr<InputScript> script;
+    if (!o.inputFile.empty()) {
+        script = InputScript::Load(o.inputFile);
+        if (!script) {
+            std::fprintf(stderr, "mewlark: cannot read the input file %s\n", o.inputFile.c_str());
+            return 2;
+        }
+        script->Start();
+    }
+    GameSceneOptions scene;
+    if (!o.mapsFile.empty()) {
+        bool ok = false;
+        scene.mapListText = ReadTextFile(o.mapsFile, &ok);
+        if (!ok) {
+            std::fprintf(stderr, "mewlark: cannot read the map file %s\n", o.mapsFile.c_str());
+            return 2;
+        }
+    }
+    Autopilot* pilot = nullptr;
+    if (o.autopilot) {
+        scene.extend = [&pilot](GameObject* root) {
+            pilot = root->AddComponent<Autopilot>();
+            if (Transform* cat = root->transform()->Find("Player")) pilot->cat = cat;
+        };
+    }
+    RegisterGameScene(scene);
+    SceneManager::LoadScene(kGameScene);
+
+    struct GameOverInfo {
+        bool happened = false;
+        std::string cause;
+        float distance = 0;
+        long long frame = 0;
+    } over;
+    EventSubscription overSub(GameManager::onGameOver, [&] {
+        if (over.happened) return;
+        over.happened = true;
+        over.frame = Time::frameCount;
+        if (auto* gm = GameManager_InGame::instance) {
+            over.distance = gm->playerScore.MoveDistance();
+            if (gm->playerController) over.cause = gm->playerController->gameOverCause;
+        }
+    });
+
+    long long limit = o.frames >= 0 ? o.frames
+                    : o.seconds >= 0 ? static_cast<long long>(o.seconds * 60.0 + 0.5)
+                                     : 60LL * 60 * 30;  // half an hour of play at most
+    std::vector<double> costMs;
+    std::vector<long long> allocs;
+    costMs.reserve(static_cast<size_t>(std::min<long long>(limit, 200000)));
+    long long frames = 0;
+    for (; frames < limit && !engine.quitRequested; ++frames) {
+        long long a0 = g_allocationCounter ? g_allocationCounter->load() : 0;
+        auto t0 = std::chrono::steady_clock::now();
+        engine.Frame(1.0 / 60.0);
+        auto t1 = std::chrono::steady_clock::now();
+        costMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        allocs.push_back(g_allocationCounter ? g_allocationCounter->load() - a0 : 0);
+        if (o.stopAtGameOver && over.happened && Time::frameCount > over.frame + 60) break;
+        if (o.maxDistance > 0 && GameManager_InGame::instance &&
+            GameManager_InGame::instance->playerScore.MoveDistance() >= o.maxDistance)
+            break;
+    }
+
+    Json report;
+    GameManager_InGame* gm = GameManager_InGame::instance;
+    if (gm) {
+        const PlayerScore& s = gm->playerScore;
+        report["distance"] = s.MoveDistance();
+        report["fish"] = s.CatchFishCount();
+        report["goldFish"] = s.CatchGoldFishCount();
+        report["rescuedCats"] = s.CatRescueCount();
+        if (auto* mc = gm->mapCreatorInGame()) report["mapsPlaced"] = mc->placedMapIds;
+    }
+    report["gameOver"] = over.happened ? Json{{"cause", over.cause}, {"distance", over.distance}, {"frame", over.frame}}
+                                       : Json(nullptr);
+    report["frames"] = frames;
+    report["seed"] = o.seed;
+    RunServices& rs = RunServices::Get();
+    report["playerData"] = {{"MaxMoveRecord", rs.MaxMoveRecord()},
+                            {"FishCount", rs.FishCount()},
+                            {"GoldFishCount", rs.GoldFishCount()},
+                            {"CatRescueCount", rs.CatRescueCount()}};
+    if (pilot) report["autopilot"] = {{"jumps", pilot->jumps}};
+    // Per-frame cost of game logic and physics; the first two seconds (scene
+    // start, pool warm-up, base map) are left out of the steady-state figures.
+    size_t warm = std::min<size_t>(costMs.size(), 120);
+    std::vector<double> steady(costMs.begin() + static_cast<long>(warm), costMs.end());
+    double sum = 0, mx = 0;
+    for (double c : steady) {
+        sum += c;
+        mx = std::max(mx, c);
+    }
+    report["frameCostMs"] = {{"mean", steady.empty() ? 0 : sum / static_cast<double>(steady.size())},
+                             {"p50", Percentile(steady, 0.5)},
+                             {"p99", Percentile(steady, 0.99)},
+                             {"max", mx}};
+    if (g_allocationCounter) {
+        long long total = 0, zeroFrames = 0;
+        for (size_t i = warm; i < allocs.size(); ++i) {
+            total += allocs[i];
+            zeroFrames += allocs[i] == 0;
+        }
+        size_t n = allocs.size() > warm ? allocs.size() - warm : 0;
+        report["allocationsPerFrame"] = {{"mean", n ? static_cast<double>(total) / static_cast<double>(n) : 0},
+                                         {"framesWithNone", zeroFrames},
+                                         {"frames", n}};
+    }
+    std::string text = report.dump(2) + "\n";
+    if (o.reportFile.empty()) {
+        std::fputs(text.c_str(), stdout);
+    } else if (!WriteTextFileAtomic(o.reportFile, text)) {
+        std::fprintf(stderr, "mewlark: cannot write the report to %s\n", o.reportFile.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace Mewlark::Scenes
