@@ -1,6 +1,7 @@
 #include "server/http_front.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
@@ -17,6 +18,10 @@ HttpFront::HttpFront(Service& service, HttpFrontOptions options)
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);
     server_->set_tcp_nodelay(true);
+    server_->set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listenSocket_ = sock;
+    });
 
     server_->Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 
@@ -55,8 +60,12 @@ HttpFront::HttpFront(Service& service, HttpFrontOptions options)
 HttpFront::~HttpFront() { Stop(); }
 
 int HttpFront::Bind() {
-    if (options_.port == 0) return server_->bind_to_any_port(options_.host);
-    return server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+    int port = options_.port == 0 ? server_->bind_to_any_port(options_.host)
+                                  : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    // The library listens with a backlog of 5, which drops connections when
+    // many players connect at once; listening again raises it.
+    if (port > 0 && listenSocket_ >= 0) ::listen(listenSocket_, 1024);
+    return port;
 }
 
 bool HttpFront::Run() { return server_->listen_after_bind(); }

@@ -36,6 +36,7 @@ private:
     Service& service_;
     HttpFrontOptions options_;
     std::unique_ptr<httplib::Server> server_;
+    int listenSocket_ = -1;
 };
 
 }  // namespace server

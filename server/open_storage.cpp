@@ -15,7 +15,7 @@ std::unique_ptr<Storage> OpenStorage(const std::string& url) {
         SqliteOptions o;
         o.path = url.substr(7);
         o.synchronous = Config::Get("server.sqlite.synchronous", "NORMAL");
-        o.readConnections = static_cast<int>(Config::GetInt("server.sqlite.readers", 8));
+        o.readConnections = static_cast<int>(Config::GetInt("server.sqlite.readers", 16));
         if (o.path.empty()) {
             platform::Log::Error("storage: sqlite: needs a file path");
             return nullptr;
@@ -25,7 +25,9 @@ std::unique_ptr<Storage> OpenStorage(const std::string& url) {
     if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) {
         PgOptions o;
         o.url = url;
-        o.connections = static_cast<int>(Config::GetInt("server.pg.pool", 16));
+        // One connection per request thread by default: commits wait for the WAL
+        // flush, so fewer connections than threads caps the write rate.
+        o.connections = static_cast<int>(Config::GetInt("server.pg.pool", Config::GetInt("server.threads", 64)));
         return OpenPgStorage(o);
     }
     platform::Log::Error("storage: the database address must start with sqlite: or postgresql://");

@@ -12,7 +12,7 @@ namespace server {
 
 struct PgOptions {
     std::string url;  // postgresql://user@host:port/db?options=...
-    int connections = 16;
+    int connections = 64;
 };
 
 // nullptr (and an error in the log) when the database cannot be reached or

@@ -25,4 +25,12 @@ bool RateLimiter::Allow(const std::string& address, double now) {
     return true;
 }
 
+bool RateLimiter::Exhausted(const std::string& address, double now) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = buckets_.find(address);
+    if (it == buckets_.end()) return false;
+    double tokens = std::min(burst_, it->second.tokens + std::max(0.0, now - it->second.at) * perSecond_);
+    return tokens < 1.0;
+}
+
 }  // namespace server

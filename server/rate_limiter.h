@@ -13,6 +13,8 @@ public:
     RateLimiter(double burst, double perMinute) : burst_(burst), perSecond_(perMinute / 60.0) {}
     // True when the call may go ahead (and takes a token). nowSeconds may be fractional.
     bool Allow(const std::string& address, double nowSeconds);
+    // True when the address has no token left (takes none).
+    bool Exhausted(const std::string& address, double nowSeconds);
 
 private:
     struct Bucket {

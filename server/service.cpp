@@ -360,8 +360,15 @@ Reply Service::Handle(std::string_view op, std::string_view bodyText, const Call
         }
         case Access::Admin: {
             if (config_.adminKey.empty()) return Fail(403, "ForbiddenException", "admin commands are disabled");
-            if (!crypto::ConstantTimeEquals(ctx.adminKey, config_.adminKey))
+            // Wrong keys are counted per address; once too many were tried,
+            // every key from there is refused for a while, so guessing is slow.
+            double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            if (!ctx.address.empty() && adminFailures_.Exhausted(ctx.address, now))
+                return Fail(429, "TooManyRequestsException", "too many wrong admin keys; try again later");
+            if (!crypto::ConstantTimeEquals(ctx.adminKey, config_.adminKey)) {
+                if (!ctx.address.empty()) adminFailures_.Allow(ctx.address, now);
                 return Fail(403, "ForbiddenException", "admin key is wrong");
+            }
             break;
         }
     }

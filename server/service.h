@@ -123,6 +123,7 @@ private:
     ServiceConfig config_;
     std::string tokenKey_;
     RateLimiter authLimiter_;
+    RateLimiter adminFailures_{10, 10};  // wrong admin keys per address
     std::mutex sessionMu_;
     std::unordered_map<std::string, std::pair<bool, int64_t>> sessionCache_;
     std::mutex rankingMu_;

@@ -345,10 +345,13 @@ StorageStatus SqlStorage::InsertRow(const std::string& table, const StoredRow& r
 }
 
 StorageStatus SqlStorage::MutateRow(SqlTx& tx, const std::string& table, const std::string& inDate,
-                                    std::optional<int64_t> owner, const RowMutation& mutate) {
-    auto rows = tx.Query("SELECT owner_id, data FROM user_rows WHERE table_name = $1 AND in_date = $2" + lock_,
-                         {table, inDate});
-    if (rows.empty()) return StorageStatus::NotFound;
+                                    std::optional<int64_t> owner, int64_t actingAccount, const RowMutation& mutate) {
+    // One round trip reads (and locks) the row and the acting account.
+    auto rows = tx.Query(
+        "SELECT r.owner_id, r.data, a.withdrawn_at FROM user_rows r, accounts a "
+        "WHERE r.table_name = $1 AND r.in_date = $2 AND a.id = $3" + lock_,
+        {table, inDate, actingAccount});
+    if (rows.empty() || !rows[0].IsNull(2)) return StorageStatus::NotFound;
     if (owner && rows[0].Int(0) != *owner) return StorageStatus::NotFound;
     std::string data = rows[0].Text(1);
     if (!mutate(data)) return StorageStatus::Rejected;
@@ -358,10 +361,7 @@ StorageStatus SqlStorage::MutateRow(SqlTx& tx, const std::string& table, const s
 
 StorageStatus SqlStorage::UpdateRow(const std::string& table, const std::string& inDate,
                                     std::optional<int64_t> owner, int64_t actingAccount, const RowMutation& mutate) {
-    return RunWrite("update row", [&](SqlTx& tx) {
-        if (!AccountActive(tx, actingAccount)) return StorageStatus::NotFound;
-        return MutateRow(tx, table, inDate, owner, mutate);
-    });
+    return RunWrite("update row", [&](SqlTx& tx) { return MutateRow(tx, table, inDate, owner, actingAccount, mutate); });
 }
 
 // ---- rankings ----
@@ -396,8 +396,7 @@ std::vector<Ranking> SqlStorage::ListRankings() {
 StorageStatus SqlStorage::UpdateScore(const Ranking& ranking, const std::string& inDate, int64_t owner,
                                       int64_t score, int64_t seq, const RowMutation& mutate) {
     return RunWrite("update score", [&](SqlTx& tx) {
-        if (!AccountActive(tx, owner)) return StorageStatus::NotFound;
-        auto st = MutateRow(tx, ranking.table, inDate, owner, mutate);
+        auto st = MutateRow(tx, ranking.table, inDate, owner, owner, mutate);
         if (st != StorageStatus::Ok) return st;
         // An unchanged score keeps its place among equal scores.
         tx.Exec(

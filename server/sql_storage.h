@@ -73,7 +73,7 @@ private:
     // missing or withdrawn.
     bool AccountActive(SqlTx& tx, int64_t accountId);
     StorageStatus MutateRow(SqlTx& tx, const std::string& table, const std::string& inDate,
-                            std::optional<int64_t> owner, const RowMutation& mutate);
+                            std::optional<int64_t> owner, int64_t actingAccount, const RowMutation& mutate);
 
     std::unique_ptr<SqlEngine> engine_;
     std::string lock_;

@@ -123,6 +123,13 @@ public:
         stmts_.emplace(sql, st);
         return st;
     }
+    // Runs a statement without parameters or rows, prepared once.
+    void Step(const std::string& sql) {
+        sqlite3_stmt* st = Prepare(sql);
+        int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw SqlError(IsConstraint(rc), sqlite3_errmsg(db_));
+    }
     sqlite3* db() { return db_; }
 
 private:
@@ -199,6 +206,12 @@ class SqliteEngine : public SqlEngine {
 public:
     ~SqliteEngine() override {
         {
+            std::lock_guard<std::mutex> lock(writeMu_);
+            stopWriter_ = true;
+        }
+        writeCv_.notify_all();
+        if (writerThread_.joinable()) writerThread_.join();
+        {
             std::lock_guard<std::mutex> lock(ckMu_);
             stop_ = true;
         }
@@ -233,31 +246,28 @@ public:
         checkpointConn_ = std::make_unique<Conn>();
         if (!checkpointConn_->Open(o, err)) return false;
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
+        writerThread_ = std::thread([this] { WriterLoop(); });
         return true;
     }
 
     std::string Name() const override { return "sqlite"; }
     std::string LockSuffix() const override { return ""; }
 
+    // Writes are group-committed: callers queue their transaction, one writer
+    // thread runs the queued ones back to back inside one SQLite transaction
+    // (each in its own savepoint, so a failing one is rolled back alone) and
+    // commits them together. A caller returns only after that commit, so an
+    // acknowledged write is in the WAL.
     void Write(const std::function<void(SqlTx&)>& fn) override {
-        std::lock_guard<std::mutex> lock(writeMu_);
-        writer_->Simple("BEGIN IMMEDIATE");
-        SqliteTx tx(*writer_);
-        try {
-            fn(tx);
-        } catch (...) {
-            std::string err;
-            writer_->ExecScript("ROLLBACK", err);
-            throw;
+        WriteJob job{&fn, false, nullptr};
+        {
+            std::lock_guard<std::mutex> lock(writeMu_);
+            pending_.push_back(&job);
         }
-        try {
-            writer_->Simple("COMMIT");
-        } catch (...) {
-            std::string err;
-            writer_->ExecScript("ROLLBACK", err);
-            throw;
-        }
-        writes_.fetch_add(1, std::memory_order_relaxed);
+        writeCv_.notify_one();
+        std::unique_lock<std::mutex> lock(writeMu_);
+        doneCv_.wait(lock, [&] { return job.done; });
+        if (job.error) std::rethrow_exception(job.error);
     }
 
     void Read(const std::function<void(SqlTx&)>& fn) override {
@@ -279,7 +289,7 @@ public:
                 e->readCv_.notify_one();
             }
         } give{this, c};
-        c->Simple("BEGIN");
+        c->Step("BEGIN");
         SqliteTx tx(*c);
         try {
             fn(tx);
@@ -288,10 +298,84 @@ public:
             c->ExecScript("ROLLBACK", err);
             throw;
         }
-        c->Simple("COMMIT");
+        c->Step("COMMIT");
     }
 
 private:
+    struct WriteJob {
+        const std::function<void(SqlTx&)>* fn;
+        bool done = false;
+        std::exception_ptr error;
+    };
+
+    void Step(const char* sql) { writer_->Step(sql); }
+
+    void WriterLoop() {
+        std::vector<WriteJob*> batch;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(writeMu_);
+                writeCv_.wait(lock, [&] { return stopWriter_ || !pending_.empty(); });
+                if (pending_.empty()) return;  // stopping
+                size_t n = std::min<size_t>(pending_.size(), 512);
+                batch.assign(pending_.begin(), pending_.begin() + static_cast<long>(n));
+                pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(n));
+            }
+            RunBatch(batch);
+            {
+                std::lock_guard<std::mutex> lock(writeMu_);
+                for (WriteJob* j : batch) j->done = true;
+            }
+            doneCv_.notify_all();
+            writes_.fetch_add(batch.size(), std::memory_order_relaxed);
+        }
+    }
+
+    void RunBatch(std::vector<WriteJob*>& batch) {
+        try {
+            Step("BEGIN IMMEDIATE");
+        } catch (...) {
+            for (WriteJob* j : batch) j->error = std::current_exception();
+            return;
+        }
+        SqliteTx tx(*writer_);
+        bool anyOk = false;
+        for (WriteJob* j : batch) {
+            try {
+                Step("SAVEPOINT w");
+                (*j->fn)(tx);
+                Step("RELEASE w");
+                anyOk = true;
+            } catch (...) {
+                j->error = std::current_exception();
+                try {
+                    Step("ROLLBACK TO w");
+                    Step("RELEASE w");
+                } catch (...) {
+                    // The transaction is gone; every job of the batch fails below.
+                    anyOk = false;
+                    for (WriteJob* k : batch)
+                        if (!k->error) k->error = std::current_exception();
+                    std::string err;
+                    writer_->ExecScript("ROLLBACK", err);
+                    return;
+                }
+            }
+        }
+        try {
+            if (anyOk)
+                Step("COMMIT");
+            else
+                Step("ROLLBACK");
+        } catch (...) {
+            auto e = std::current_exception();
+            for (WriteJob* j : batch)
+                if (!j->error) j->error = e;
+            std::string err;
+            writer_->ExecScript("ROLLBACK", err);
+        }
+    }
+
     void CheckpointLoop() {
         std::unique_lock<std::mutex> lock(ckMu_);
         uint64_t seen = 0;
@@ -312,6 +396,10 @@ private:
 
     SqliteOptions opts_;
     std::mutex writeMu_;
+    std::condition_variable writeCv_, doneCv_;
+    std::vector<WriteJob*> pending_;
+    bool stopWriter_ = false;
+    std::thread writerThread_;
     std::unique_ptr<Conn> writer_;
     std::mutex readMu_;
     std::condition_variable readCv_;

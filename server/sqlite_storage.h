@@ -1,9 +1,10 @@
 #pragma once
 // SQLite engine (the default): one file in WAL mode. Writes go through one
-// connection, one transaction at a time; reads use a pool of connections and
-// never wait for writers. A committed write is in the WAL before the call
-// returns, so it survives a kill of the process (synchronous=NORMAL; set
-// server.sqlite.synchronous=FULL to also survive a power cut).
+// connection on one writer thread, which commits the writes queued at the
+// same moment together (each in its own savepoint); reads use a pool of
+// connections and never wait for writers. A write is in the WAL before its
+// call returns, so it survives a kill of the process (synchronous=NORMAL;
+// set server.sqlite.synchronous=FULL to also survive a power cut).
 #include <memory>
 #include <string>
 
@@ -14,7 +15,7 @@ namespace server {
 struct SqliteOptions {
     std::string path;
     std::string synchronous = "NORMAL";  // NORMAL or FULL
-    int readConnections = 8;
+    int readConnections = 16;
     int busyTimeoutMs = 5000;
 };
 

@@ -585,6 +585,13 @@ TEST_P(ServiceTest, SignInIsRateLimitedPerAddress) {
     EXPECT_EQ(Call("auth/guest/login", {{"guestId", "x"}, {"guestSecret", "y"}}, "", "", "10.0.0.1").status, 429);
     EXPECT_EQ(Call("auth/guest/signup", {}, "", "", "10.0.0.2").status, 200);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("auth/guest/signup").status, 200);  // in-process calls have no address
+
+    // Guessing the admin key: after ten wrong keys even the right one is
+    // refused from that address for a while.
+    Json body{{"version", "1.0.0"}};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Call("admin/version/set", body, "", "guess", "10.0.0.3").status, 403);
+    EXPECT_EQ(Call("admin/version/set", body, "", kAdminKey, "10.0.0.3").status, 429);
+    EXPECT_EQ(Call("admin/version/set", body, "", kAdminKey, "10.0.0.4").status, 200);
 }
 
 TEST_P(ServiceTest, LogsPushVersionAndSupport) {
