@@ -41,6 +41,10 @@ constexpr int kLaneMin = -5;
 constexpr int kLaneMax = 5;
 constexpr int kLanes = kLaneMax - kLaneMin + 1;
 
+// Levels are clamped to +-kLevelLimit on reading (a column that high is a wall
+// either way), ticks stay below 4096.
+constexpr int kLevelLimit = 10000;
+
 constexpr TrapFlag kBlocking = TrapFlag::Blocker | TrapFlag::Ground_Dragon | TrapFlag::DestroyTile_Dragon;
 
 struct Cell {
@@ -73,16 +77,17 @@ public:
             if (!c) continue;
             size_t index = static_cast<size_t>(c - cells_.data());
             TrapFlag f = TrapFlag::None;
+            int level = std::clamp(t.posVec3.y, -kLevelLimit, kLevelLimit);
             if (t.tileType == TileType::Trap) {
                 auto it = t.trapFlag.find(trapLayerId);
                 if (it != t.trapFlag.end()) f = it->second;
             }
             // The highest tile of a cell is its surface; equal heights add up.
-            if (!c->hasTile || t.posVec3.y > c->level) {
+            if (!c->hasTile || level > c->level) {
                 c->hasTile = true;
-                c->level = t.posVec3.y;
+                c->level = level;
                 flags[index] = f;
-            } else if (t.posVec3.y == c->level) {
+            } else if (level == c->level) {
                 flags[index] = flags[index] | f;
             }
         }
@@ -116,12 +121,12 @@ private:
 enum Kind : std::uint32_t { kGround = 0, kJump = 1, kFall = 2 };
 
 std::uint32_t Key(Kind kind, int level, int ticks) {
-    return (static_cast<std::uint32_t>(kind) << 28) | (static_cast<std::uint32_t>(level + 1024) << 16) |
+    return (static_cast<std::uint32_t>(kind) << 28) | (static_cast<std::uint32_t>(level + 32768) << 12) |
            static_cast<std::uint32_t>(ticks);
 }
 Kind KindOf(std::uint32_t key) { return static_cast<Kind>(key >> 28); }
-int LevelOf(std::uint32_t key) { return static_cast<int>((key >> 16) & 0xFFF) - 1024; }
-int TicksOf(std::uint32_t key) { return static_cast<int>(key & 0xFFFF); }
+int LevelOf(std::uint32_t key) { return static_cast<int>((key >> 12) & 0xFFFF) - 32768; }
+int TicksOf(std::uint32_t key) { return static_cast<int>(key & 0xFFF); }
 
 int RowOf(float z) { return static_cast<int>(std::floor((z + 1.f) / 2.f)); }
 
@@ -232,8 +237,13 @@ public:
                 if (y < p_.fallLimitY) continue;
                 Mask moved = Steer(mask);
                 if (vy <= 0) {
-                    // Landing on a top the feet pass through this step (highest first).
-                    for (auto it = grid_.Levels().rbegin(); it != grid_.Levels().rend() && moved.any(); ++it) {
+                    // Landing on a top the feet pass through this step (highest first):
+                    // levels l with y <= 2l - 1 <= yPrev.
+                    const std::set<int>& levels = grid_.Levels();
+                    auto first = levels.lower_bound(static_cast<int>(std::ceil((y + 1.f) / 2.f)));
+                    auto last = levels.upper_bound(static_cast<int>(std::floor((yPrev + 1.f) / 2.f)));
+                    for (auto it = std::make_reverse_iterator(last); it != std::make_reverse_iterator(first) && moved.any();
+                         ++it) {
                         float top = RunPhysics::TileTop(*it);
                         if (top > yPrev || top < y) continue;
                         Mask land = moved & FirmAt(nz, *it);
@@ -365,6 +375,12 @@ PassabilityResult MapPassability::CheckLayer(const MapData& map, int trapLayerId
     if (length <= 0) {
         result.passable = false;
         result.problem = "its length is not positive";
+        return result;
+    }
+    if (length > kMaxCheckedRows) {
+        result.passable = false;
+        result.problem = platform::Format("it is {0} rows long, more than the {1} the check follows", length,
+                                          kMaxCheckedRows);
         return result;
     }
     Grid grid(map, trapLayerId);

@@ -56,6 +56,9 @@ struct PassabilityResult {
 
 class MapPassability {
 public:
+    // Longer maps are reported, not followed (the map tool makes at most 149 rows).
+    static constexpr int kMaxCheckedRows = 2000;
+
     explicit MapPassability(RunPhysics physics = {}) : physics_(physics) {}
 
     // One trap layer at one forward speed. `isBaseMap` selects map 1's entry.

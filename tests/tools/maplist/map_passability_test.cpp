@@ -154,6 +154,22 @@ TEST(MapPassability, LengthComesFromTheTilesWhenNotStored) {
     EXPECT_FALSE(MapPassability{}.Check(map).passable);
 }
 
+TEST(MapPassability, OutlandishMapsAreReportedNotFollowed) {
+    MapData map = Draw(Repeat(kFlat, 10));
+    map.mapLength = 2000000000;
+    PassabilityResult r = MapPassability{}.Check(map);
+    EXPECT_FALSE(r.passable);
+    EXPECT_NE(r.problem.find("more than the 2000"), std::string::npos) << r.problem;
+    // A column a billion levels high is a wall like any other.
+    map = Draw(Join({Repeat(kFlat, 6), {"..11111.."}, Repeat(kFlat, 6)}));
+    for (TileData& t : map.tileMapData.tileDataList)
+        if (t.posVec3.z == 7 && t.posVec3.x != 0) t.posVec3.y = 1000000000;
+    EXPECT_TRUE(MapPassability{}.Check(map).passable);
+    for (TileData& t : map.tileMapData.tileDataList)
+        if (t.posVec3.z == 7) t.posVec3.y = 1000000000;
+    EXPECT_FALSE(MapPassability{}.Check(map).passable);
+}
+
 TEST(RunPhysics, ForwardSpeedByDistance) {
     EXPECT_FLOAT_EQ(RunPhysics::ForwardSpeed(0), 12);
     EXPECT_FLOAT_EQ(RunPhysics::ForwardSpeed(1000), 14);
