@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "run/game_layers.h"
@@ -87,7 +88,18 @@ void Autopilot::Hold(KeyCode key, bool down) {
     bool& held = key == KeyCode::LeftArrow ? leftHeld_ : rightHeld_;
     if (held == down) return;
     held = down;
-    Input::FeedKey(key, down);
+    pending_.push_back({key, down});
+}
+
+void Autopilot::OnEnable() {
+    pending_.reserve(8);
+    endOfFrame_ = EventSubscription(platform::Engine::Get().onEndOfFrame, [this] { FeedPending(); });
+}
+void Autopilot::OnDisable() { endOfFrame_.Reset(); }
+
+void Autopilot::FeedPending() {
+    for (const KeyEvent& k : pending_) Input::FeedKey(k.key, k.down);
+    pending_.clear();
 }
 
 void Autopilot::Update() {
@@ -144,8 +156,8 @@ void Autopilot::Update() {
         // Do not jump up into a flier.
         Cell c1 = Look(curLane, aheadRow, level), c2 = Look(curLane, aheadRow + 1, level);
         if (!c1.airHazard && !c2.airHazard) {
-            Input::FeedKey(KeyCode::Space, true);
-            Input::FeedKey(KeyCode::Space, false);
+            pending_.push_back({KeyCode::Space, true});
+            pending_.push_back({KeyCode::Space, false});
             lastJumpFrame_ = static_cast<int>(frame);
             ++jumps;
         }

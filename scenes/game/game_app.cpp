@@ -69,6 +69,10 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
             if (!intArg(h.frames)) return 2;
         } else if (a == "--seconds") {
             if (!numArg(h.seconds)) return 2;
+        } else if (a == "--trace") {
+            long long every = 0;
+            if (!intArg(every)) return 2;
+            h.traceEvery = static_cast<int>(every);
         } else if (a == "--max-distance") {
             if (!numArg(h.maxDistance)) return 2;
         } else if (a == "--input") {

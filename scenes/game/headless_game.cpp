@@ -97,6 +97,13 @@ int RunHeadless(const HeadlessOptions& o) {
         auto t1 = std::chrono::steady_clock::now();
         costMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         allocs.push_back(g_allocationCounter ? g_allocationCounter->load() - a0 : 0);
+        if (o.traceEvery > 0 && frames % o.traceEvery == 0 && GameManager_InGame::instance &&
+            GameManager_InGame::instance->playerController) {
+            PlayerController* pc = GameManager_InGame::instance->playerController;
+            Vector3 p = pc->transform()->position();
+            std::fprintf(stderr, "frame %lld  cat (%.2f, %.2f, %.2f)  ground %d jumping %d x %.2f lane %d\n", frames, p.x, p.y,
+                         p.z, pc->isGround, pc->isJumping, pc->xMoveValue, pilot ? pilot->targetLane : 0);
+        }
         if (o.stopAtGameOver && over.happened && Time::frameCount > over.frame + 60) break;
         if (o.maxDistance > 0 && GameManager_InGame::instance &&
             GameManager_InGame::instance->playerScore.MoveDistance() >= o.maxDistance)

@@ -17,6 +17,7 @@ struct HeadlessOptions {
     bool autopilot = false;
     bool stopAtGameOver = true; // end one second after the first game over
     double maxDistance = -1;    // end once the cat has run this far (metres)
+    int traceEvery = 0;         // print the cat's place every N frames to stderr (0: never)
 };
 
 // Counts heap allocations when the program installs a counting allocator
