@@ -474,7 +474,6 @@ void PhysicsWorld::ApplyBody(Rigidbody* b) {
         // A kinematic body keeps its previous placement so that Bullet sees
         // the move as velocity when it pushes dynamic bodies.
         if (!b->kinematic_ || added) rb->setInterpolationWorldTransform(pose);
-        s.lockedPosition = pose.getOrigin();
         s.poseStale = false;
         if (added) {
             rb->setLinearVelocity(ToBt(b->pendingVelocity_));
@@ -549,19 +548,9 @@ void PhysicsWorld::PostStep() {
         BodyState& s = *b->state_;
         if (!s.inWorld || b->kinematic_) continue;
         btRigidBody* rb = s.body.get();
-        btTransform t = rb->getWorldTransform();
-        // Frozen axes hold their coordinate exactly.
-        const btVector3& lf = rb->getLinearFactor();
-        if (lf.x() == 0 || lf.y() == 0 || lf.z() == 0) {
-            btVector3 o = t.getOrigin();
-            if (lf.x() == 0) o.setX(s.lockedPosition.x());
-            if (lf.y() == 0) o.setY(s.lockedPosition.y());
-            if (lf.z() == 0) o.setZ(s.lockedPosition.z());
-            t.setOrigin(o);
-            rb->setWorldTransform(t);
-            rb->setInterpolationWorldTransform(t);
-        }
-        s.lockedPosition = t.getOrigin();
+        // Frozen axes need nothing here: their velocity is zeroed before the
+        // step and Bullet's linear factor keeps forces and contacts off them.
+        const btTransform& t = rb->getWorldTransform();
         Vector3 p = FromBt(t.getOrigin());
         Quaternion q = FromBt(t.getRotation());
         Transform* tr = b->transform();

@@ -60,7 +60,6 @@ struct BodyState {
     btCompoundShape compound{false, 4};
     std::unique_ptr<btRigidBody> body;
     std::vector<Collider*> attached;  // colliders moving with this body (solid and trigger)
-    btVector3 lockedPosition{0, 0, 0};
     Vector3 stepStartVelocity;  // before the solver of the last step (Collision::relativeVelocity)
     bool live = false;
     bool inWorld = false;

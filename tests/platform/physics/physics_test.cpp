@@ -201,13 +201,33 @@ TEST(PhysicsTriggers, TriggerIsEnteredOnceAndNeverPushes) {
     EXPECT_NEAR(cat.rb->velocity().z, 10.f, 1e-3f);
     EXPECT_NEAR(cat.go->transform()->position().z, 10.f, 0.25f);
 
+    // Back to its pool and out again in the same frame at the same place,
+    // while the cat is inside it: that is a new entry too.
+    fish->transform()->SetPosition(cat.go->transform()->position());
+    f.h.Frames(2);
+    ASSERT_EQ(cat.log->Count("TriggerEnter:fish"), 2);
+    fish->gameObject()->SetActive(false);
+    fish->gameObject()->SetActive(true);
+    fish->transform()->SetPosition(cat.go->transform()->position() + Vector3{0, 0, 0.3f});
+    f.h.Frames(2);
+    EXPECT_EQ(cat.log->Count("TriggerEnter:fish"), 3);
+    f.h.Seconds(0.5);
+    ASSERT_EQ(cat.log->Count("TriggerExit:fish"), 2);  // the pooled one left without an exit
+
     // Handed back to its pool and placed ahead again: a new entry.
     fish->gameObject()->SetActive(false);
     fish->transform()->SetPosition({0, 1, cat.go->transform()->position().z + 3});
     fish->gameObject()->SetActive(true);
     f.h.Seconds(1);
-    EXPECT_EQ(cat.log->Count("TriggerEnter:fish"), 2);
-    EXPECT_EQ(cat.log->Count("TriggerExit:fish"), 2);
+    EXPECT_EQ(cat.log->Count("TriggerEnter:fish"), 4);
+    EXPECT_EQ(cat.log->Count("TriggerExit:fish"), 3);
+    // Destroyed while the cat is inside it: no callback, nothing left behind.
+    fish->transform()->SetPosition(cat.go->transform()->position());
+    f.h.Frames(2);
+    ASSERT_EQ(cat.log->Count("TriggerEnter:fish"), 5);
+    Destroy(fish->gameObject());
+    f.h.Frames(3);
+    EXPECT_EQ(cat.log->Count("TriggerExit:fish"), 3);
 }
 
 // A fish that goes back to its pool from its own trigger callback.
@@ -440,27 +460,29 @@ TEST(PhysicsQueries, OverlapSphereFillsOnlyTheCallersBuffer) {
 
 TEST(PhysicsQueries, RaycastNonAllocKeepsTheNearestHitsInOrder) {
     Fixture f;
-    std::vector<BoxCollider*> boxes;
-    for (int i = 4; i >= 0; --i) boxes.push_back(Box("b" + std::to_string(i), {0, 0, 2.f + 3.f * static_cast<float>(i)}, {1, 1, 1}));
-    std::reverse(boxes.begin(), boxes.end());  // boxes[i] at z 2 + 3i
+    // Twelve boxes along the ray, made in a scrambled order: box k stands at
+    // z 2 + 3k.
+    const int order[] = {7, 2, 11, 0, 5, 9, 3, 10, 1, 6, 8, 4};
+    std::vector<BoxCollider*> boxes(12);
+    for (int k : order) boxes[static_cast<size_t>(k)] = Box("b" + std::to_string(k), {0, 0, 2.f + 3.f * static_cast<float>(k)}, {1, 1, 1});
 
     std::array<RaycastHit, 100> all;
     int n = Physics::RaycastNonAlloc({0, 0, 0}, Vector3::forward(), all);
-    ASSERT_EQ(n, 5);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(all[static_cast<size_t>(i)].collider, boxes[static_cast<size_t>(i)]);
-        EXPECT_NEAR(all[static_cast<size_t>(i)].distance, 1.5f + 3.f * static_cast<float>(i), 1e-3f);
-        EXPECT_LT(all[static_cast<size_t>(i)].normal.z, -0.99f);
+    ASSERT_EQ(n, 12);
+    for (size_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(all[k].collider, boxes[k]);
+        EXPECT_NEAR(all[k].distance, 1.5f + 3.f * static_cast<float>(k), 1e-3f);
+        EXPECT_LT(all[k].normal.z, -0.99f);
     }
+    // A short buffer keeps the nearest ones.
     std::array<RaycastHit, 3> three;
     ASSERT_EQ(Physics::RaycastNonAlloc({0, 0, 0}, Vector3::forward(), three), 3);
-    EXPECT_EQ(three[0].collider, boxes[0]);
-    EXPECT_EQ(three[2].collider, boxes[2]);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(three[k].collider, boxes[k]);
     // A ray that starts inside a box does not report it.
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 0, 2}, Vector3::forward(), hit));
     EXPECT_EQ(hit.collider, boxes[1]);
-    EXPECT_EQ(Physics::RaycastAll({0, 0, 2}, Vector3::forward()).size(), 4u);
+    EXPECT_EQ(Physics::RaycastAll({0, 0, 2}, Vector3::forward()).size(), 11u);
     EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, Vector3::forward(), 6).size(), 2u);
 }
 
