@@ -1,0 +1,309 @@
+#include "platform/ui/text.h"
+
+#include <cmath>
+
+#include "platform/base/strings.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/rect_transform.h"
+
+namespace platform::ui {
+
+// ----------------------------------------------------------------- UTF-8
+
+std::vector<char32_t> Utf8Decode(std::string_view s) {
+    std::vector<char32_t> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
+            cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
+            n = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+            n = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
+            cp = ((c & 0x07) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
+                 ((static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3F);
+            n = 4;
+        }
+        out.push_back(cp);
+        i += n;
+    }
+    return out;
+}
+
+void Utf8Append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+size_t Utf8Length(std::string_view s) { return Utf8Decode(s).size(); }
+
+std::string Utf8Prefix(std::string_view s, size_t n) {
+    auto cps = Utf8Decode(s);
+    std::string out;
+    for (size_t i = 0; i < cps.size() && i < n; ++i) Utf8Append(out, cps[i]);
+    return out;
+}
+
+std::string Utf8DropLast(std::string_view s) {
+    auto cps = Utf8Decode(s);
+    if (!cps.empty()) cps.pop_back();
+    std::string out;
+    for (char32_t c : cps) Utf8Append(out, c);
+    return out;
+}
+
+// --------------------------------------------------------------- metrics
+
+namespace {
+TextMetrics::AdvanceFn& AdvanceSlot() {
+    static TextMetrics::AdvanceFn fn;
+    return fn;
+}
+std::uint64_t& Generation() {
+    static std::uint64_t g = 1;
+    return g;
+}
+// Estimates close to a Korean gothic face, in ems.
+float Estimate(char32_t cp) {
+    if (cp == ' ') return 0.3f;
+    if (cp >= '0' && cp <= '9') return 0.56f;
+    if (cp >= 'A' && cp <= 'Z') return 0.66f;
+    switch (cp) {
+        case 'i': case 'l': case 'j': case '.': case ',': case '!': case ':': case ';': case '\'': case '|':
+            return 0.26f;
+        case 'm': case 'w': return 0.8f;
+        default: break;
+    }
+    if (cp >= 'a' && cp <= 'z') return 0.52f;
+    if (cp < 0x80) return 0.42f;
+    if ((cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3130 && cp <= 0x318F) ||
+        (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF00 && cp <= 0xFFEF))
+        return 0.92f;
+    return 0.6f;
+}
+bool IsBreakSpace(char32_t c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+void TextMetrics::SetAdvanceFunction(AdvanceFn fn) {
+    AdvanceSlot() = std::move(fn);
+    ++Generation();
+}
+std::uint64_t TextMetrics::generation() { return Generation(); }
+
+float TextMetrics::Advance(char32_t cp, float fontSize, bool bold) {
+    if (cp == '\n' || cp == '\r') return 0;
+    if (auto& fn = AdvanceSlot()) return fn(cp, fontSize, bold);
+    return Estimate(cp) * fontSize * (bold ? 1.05f : 1.f);
+}
+
+float TextMetrics::MeasureWidth(std::string_view text, float fontSize, bool bold) {
+    float w = 0, best = 0;
+    for (char32_t c : Utf8Decode(text)) {
+        if (c == '\n') {
+            best = std::max(best, w);
+            w = 0;
+            continue;
+        }
+        w += Advance(c, fontSize, bold);
+    }
+    return std::max(best, w);
+}
+
+TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold, float wrapWidth, float lineSpacing) {
+    TextLayout out;
+    out.lineHeight = fontSize * kLineHeight * (lineSpacing > 0 ? lineSpacing : 1.f);
+    auto cps = Utf8Decode(text);
+    std::vector<char32_t> line;
+    float lineW = 0;
+    auto flush = [&](std::vector<char32_t>& l) {
+        // Trailing spaces do not count at a wrap.
+        while (!l.empty() && IsBreakSpace(l.back())) {
+            lineW -= Advance(l.back(), fontSize, bold);
+            l.pop_back();
+        }
+        TextLine tl;
+        for (char32_t c : l) Utf8Append(tl.text, c);
+        tl.width = std::max(0.f, lineW);
+        out.width = std::max(out.width, tl.width);
+        out.lines.push_back(std::move(tl));
+        l.clear();
+        lineW = 0;
+    };
+    size_t i = 0;
+    const bool wrap = wrapWidth > 0;
+    while (i < cps.size()) {
+        char32_t c = cps[i];
+        if (c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '\n') {
+            flush(line);
+            ++i;
+            continue;
+        }
+        if (IsBreakSpace(c)) {
+            if (!line.empty() || !wrap) {
+                line.push_back(c);
+                lineW += Advance(c, fontSize, bold);
+            }
+            ++i;
+            continue;
+        }
+        // A word: up to the next space or newline.
+        size_t j = i;
+        float wordW = 0;
+        while (j < cps.size() && !IsBreakSpace(cps[j]) && cps[j] != '\n' && cps[j] != '\r') {
+            wordW += Advance(cps[j], fontSize, bold);
+            ++j;
+        }
+        if (wrap && !line.empty() && lineW + wordW > wrapWidth + 0.01f) flush(line);
+        if (wrap && wordW > wrapWidth + 0.01f) {
+            // Longer than a line: break between characters.
+            for (size_t k = i; k < j; ++k) {
+                float a = Advance(cps[k], fontSize, bold);
+                if (!line.empty() && lineW + a > wrapWidth + 0.01f) flush(line);
+                line.push_back(cps[k]);
+                lineW += a;
+            }
+        } else {
+            for (size_t k = i; k < j; ++k) line.push_back(cps[k]);
+            lineW += wordW;
+        }
+        i = j;
+    }
+    if (!line.empty() || out.lines.empty() || (!cps.empty() && cps.back() == '\n')) flush(line);
+    if (text.empty()) out.lines.clear();
+    out.height = out.lineHeight * static_cast<float>(out.lines.size());
+    return out;
+}
+
+// ------------------------------------------------------------------ Text
+
+void Text::SetInt(long long v, std::string_view suffix) { text = std::to_string(v) + std::string(suffix); }
+void Text::SetN0(long long v, std::string_view suffix) { text = FormatN0(v) + std::string(suffix); }
+void Text::SetN2(double v, std::string_view suffix) { text = FormatN2(v) + std::string(suffix); }
+
+const TextLayout& Text::LayoutFor(float width, float size) {
+    std::uint64_t gen = TextMetrics::generation();
+    if (cache_.text != text || cache_.size != size || cache_.width != width || cache_.bold != bold ||
+        cache_.spacing != lineSpacing || cache_.gen != gen) {
+        cache_.text = text;
+        cache_.size = size;
+        cache_.width = width;
+        cache_.bold = bold;
+        cache_.spacing = lineSpacing;
+        cache_.gen = gen;
+        cache_.layout = TextMetrics::Layout(text, size, bold, width, lineSpacing);
+    }
+    return cache_.layout;
+}
+
+float Text::drawnFontSize() {
+    CurrentLayout();
+    return drawnSize_;
+}
+
+const TextLayout& Text::CurrentLayout() {
+    RectTransform* rt = rectTransform();
+    Rect r = rt ? rt->rect() : Rect{};
+    float availW = std::max(0.f, r.width - margin.left - margin.right);
+    float availH = std::max(0.f, r.height - margin.top - margin.bottom);
+    float wrapW = wordWrap ? std::max(1.f, availW) : 0.f;
+    float size = fontSize;
+    if (autoSize) {
+        while (size > fontSizeMin) {
+            const TextLayout& l = LayoutFor(wrapW, size);
+            if (l.height <= availH + 0.01f && l.width <= availW + 0.01f) break;
+            size = std::max(fontSizeMin, size - 1);
+        }
+    }
+    drawnSize_ = size;
+    return LayoutFor(wrapW, size);
+}
+
+float Text::preferredWidth() { return TextMetrics::MeasureWidth(text, fontSize, bold) + margin.left + margin.right; }
+
+float Text::preferredHeight() {
+    RectTransform* rt = rectTransform();
+    float w = rt ? rt->rect().width - margin.left - margin.right : 0.f;
+    TextLayout l = TextMetrics::Layout(text, fontSize, bold, wordWrap ? std::max(1.f, w) : 0.f, lineSpacing);
+    return l.height + margin.top + margin.bottom;
+}
+
+void Text::Populate(DrawBuilder& out) {
+    if (text.empty() && !showCaret) return;
+    Color col = EffectiveColor();
+    if (col.a <= 0) return;
+    RectTransform* rt = rectTransform();
+    Rect r = rt->rect();
+    const TextLayout& l = CurrentLayout();
+    float inX0 = r.x + margin.left, inX1 = r.xMax() - margin.right;
+    float inTop = r.yMax() - margin.top, inBottom = r.y + margin.bottom;
+    int col3 = static_cast<int>(alignment) % 3;  // 0 left, 1 centre, 2 right
+    int row3 = static_cast<int>(alignment) / 3;  // 0 top, 1 middle, 2 bottom
+    float blockH = l.height;
+    float top = row3 == 0 ? inTop : row3 == 1 ? (inTop + inBottom) * 0.5f + blockH * 0.5f : inBottom + blockH;
+    Transform* t = transform();
+    Vector3 s = t->lossyScale();
+    float scale = std::fabs(s.y);
+    float gray = EffectiveGrayscale();
+    float size = drawnSize_;
+    size_t n = l.lines.size();
+    for (size_t i = 0; i < n || (n == 0 && i == 0 && showCaret); ++i) {
+        const TextLine empty{};
+        const TextLine& line = n ? l.lines[i] : empty;
+        float x = col3 == 0 ? inX0 : col3 == 1 ? (inX0 + inX1) * 0.5f - line.width * 0.5f : inX1 - line.width;
+        float y = top - l.lineHeight * static_cast<float>(i);
+        // Centre the glyph box (one em high) in the line box.
+        float glyphTop = y - (l.lineHeight - size) * 0.5f;
+        Vector3 p = t->TransformPoint({x, glyphTop, 0});
+        DrawCommand c;
+        c.kind = DrawCommand::Kind::Text;
+        c.text = line.text;
+        c.textPos = {p.x, p.y};
+        c.fontPx = size * scale;
+        c.bold = bold;
+        c.color = col;
+        c.grayscale = gray;
+        c.outlineColor = outlineColor;
+        c.outlinePx = outlineWidth * scale;
+        bool last = n == 0 || i + 1 == n;
+        if (showCaret && last) {
+            c.caret = true;
+            Vector3 cp = t->TransformPoint({x + line.width, glyphTop, 0});
+            c.caretPos = {cp.x, cp.y};
+        }
+        // A line box's corners, for clipping and tests.
+        Vector3 a = t->TransformPoint({x, y - l.lineHeight, 0});
+        Vector3 b = t->TransformPoint({x + line.width, y, 0});
+        c.corners[0] = {a.x, a.y};
+        c.corners[1] = {a.x, b.y};
+        c.corners[2] = {b.x, b.y};
+        c.corners[3] = {b.x, a.y};
+        out.Add(std::move(c));
+    }
+}
+
+}  // namespace platform::ui
