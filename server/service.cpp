@@ -420,14 +420,19 @@ bool Service::Authenticate(Call& call, Reply& error) {
     }
     call.accountId = *id;
     call.sid = sid->get<std::string>();
-    if (!SessionActiveCached(call.sid)) {
+    auto active = SessionActiveCached(call.sid);
+    if (!active) {
+        error = FromStatus(StorageStatus::Failed, "session");
+        return false;
+    }
+    if (!*active) {
         error = Fail(401, "BadUnauthorizedException", "session has ended; sign in again");
         return false;
     }
     return true;
 }
 
-bool Service::SessionActiveCached(const std::string& sid) {
+std::optional<bool> Service::SessionActiveCached(const std::string& sid) {
     int64_t now = Now();
     {
         std::lock_guard<std::mutex> lock(sessionMu_);
@@ -436,7 +441,7 @@ bool Service::SessionActiveCached(const std::string& sid) {
             return it->second.first;
     }
     auto active = storage_->SessionActive(sid, now);
-    if (!active) return false;
+    if (!active) return std::nullopt;
     std::lock_guard<std::mutex> lock(sessionMu_);
     if (sessionCache_.size() > 200000) sessionCache_.clear();
     sessionCache_[sid] = {*active, now};
@@ -1044,8 +1049,7 @@ Reply Service::AddPost(Call& call, const std::string& kind) {
     if (!link.empty() && !platform::StartsWith(link, "https://") && !platform::StartsWith(link, "http://"))
         Bad("'linkUrl' must be an http or https address");
     post["linkUrl"] = link;
-    std::string visible = Str(call.body, "isPublic", 1, false);
-    post["isPublic"] = visible.empty() ? "y" : visible;
+    post["isPublic"] = "y";  // every stored notice and event is listed
     std::vector<const char*> imageKeys = kind == "notice" ? std::vector<const char*>{"imageKey"}
                                                            : std::vector<const char*>{"contentImageKey", "popUpImageKey"};
     for (const char* k : imageKeys) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,7 +67,7 @@ private:
 
     int64_t Now() const;
     bool Authenticate(Call& call, Reply& error);
-    bool SessionActiveCached(const std::string& sid);
+    std::optional<bool> SessionActiveCached(const std::string& sid);  // nullopt: storage failed
     void ForgetSession(const std::string& sid);
 
     // Issues a new session for the account: access and refresh tokens.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -47,6 +48,7 @@ class BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::MainThreadDispatcher::Drain();
+        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);  // no user settings from this machine
         Config::Clear();
         Config::Load(MEWLARK_SOURCE_DIR "/data");
         Config::Set("server.guest.hash.iterations", "1");

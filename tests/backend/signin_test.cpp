@@ -2,6 +2,7 @@
 // through the backend service) and the scriptable fakes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/backend/embedded_backend.h"
@@ -23,6 +24,7 @@ protected:
         std::string t = (std::filesystem::temp_directory_path() / "mewlark-signin-XXXXXX").string();
         dir_ = mkdtemp(t.data());
         platform::MainThreadDispatcher::Drain();
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);  // no user settings from this machine
         Config::Clear();
         Config::Load(MEWLARK_SOURCE_DIR "/data");
         Config::Set("server.guest.hash.iterations", "1");

@@ -32,10 +32,10 @@ protected:
     void SetUp() override {
         db_ = std::make_unique<server::testing::TestDatabase>(GetParam());
         if (!db_->available()) GTEST_SKIP() << db_->skipReason();
+        setenv("XDG_CONFIG_HOME", db_->folder().c_str(), 1);  // no user settings from this machine
         Config::Clear();
         Config::Load(MEWLARK_SOURCE_DIR "/data");
         platform::SetDataDir(db_->folder());
-        setenv("XDG_CONFIG_HOME", db_->folder().c_str(), 1);  // no user settings from this machine
         setenv("MEWLARK_SERVER_ADMIN_KEY", kAdminKey, 1);
         StartServer();
     }
