@@ -8,6 +8,7 @@
 #include "platform/base/math.h"
 #include "platform/core/game_object.h"
 #include "run/object_pool.h"
+#include "world/mapdata/map_difficulty.h"
 #include "world/mapdata/map_list_data.h"
 
 namespace Mewlark {
@@ -56,15 +57,38 @@ public:
     void RemoveObjInArea(platform::Vector3 center, float width, float length);
     void CreateSafeArea(int nowPlayerZPos);
 
+    // Id of the trap layer chosen by weight (0 when the map has none), and the
+    // fish layer chosen by weight (null when the map has none).
+    static int ChooseTrapLayer(const MapData& map);
+    static const FishMapData* ChooseFishLayer(const MapData& map);
+    // Rows the world advances by after `map`: its mapLength, measured from the
+    // tile rows (and stored in the record) when 0 or less.
+    static int MeasureMapLength(MapData& map);
+
 protected:
+    // The placing routines behind the virtual operations; derived builders
+    // wait on them.
+    platform::Routine CreateTileListRoutine(const std::vector<TileData>* tiles, bool isCreateImmediately,
+                                            int nowMapStartPos, int trapLayer);
+    platform::Routine CreateFishRoutine(const std::vector<FishData>* fishList, bool isCreateImmediately,
+                                        int nowMapStartPos);
+    // One fish or a box in its stead; true if a fish was placed.
+    bool PlaceFishOrBox(const FishData& fishData, int nowMapStartPos);
+    platform::Routine WarmUpPools(std::function<void()> endCallback);
+
     int nowMapStartPosition_ = 0;
 };
 
 class MapCreator_InGame : public MapCreator {
 public:
-    // Six difficulty lists, by the distance below which each is used.
-    static const std::vector<int> veryEasyMapIdList, easyMapIdList, normalMapIdList, hardMapIdList,
-        veryHardMapIdList, superMapIdList;
+    // Six difficulty lists, by the distance below which each is used (the
+    // lists of MapDifficulty).
+    static inline const std::vector<int>& veryEasyMapIdList = MapDifficulty::veryEasyMapIdList;
+    static inline const std::vector<int>& easyMapIdList = MapDifficulty::easyMapIdList;
+    static inline const std::vector<int>& normalMapIdList = MapDifficulty::normalMapIdList;
+    static inline const std::vector<int>& hardMapIdList = MapDifficulty::hardMapIdList;
+    static inline const std::vector<int>& veryHardMapIdList = MapDifficulty::veryHardMapIdList;
+    static inline const std::vector<int>& superMapIdList = MapDifficulty::superMapIdList;
 
     std::vector<int> nextMapIndex;
     int lastBoxCreatePos = 0;
@@ -89,6 +113,23 @@ public:
 
     // Ids of the maps placed since Init, in order (the headless report lists them).
     std::vector<int> placedMapIds;
+
+private:
+    // Places the next map; false if no map could be found at all.
+    bool PlaceNextMap(bool isCreateImmediately);
+    bool CreateMapByList(float distance, float maxDistance, const std::vector<int>& list, bool isCreateImmediately);
+    // A map for the distance run: the first difficulty list whose limit the
+    // distance is below; a drawn id the document lacks falls back to the other
+    // ids of that list, then to any map.
+    MapData* MapForDistance(float distance);
+    MapData* LookUpMap(int id) const;
+    float DistanceRun() const;
+    platform::Routine CreateBaseRoutine(std::function<void()> callback);
+    platform::Routine CreateTileListInGame(const std::vector<TileData>* tiles, bool isCreateImmediately,
+                                           int mapLength, int nowMapStartPos, int trapLayer);
+    platform::Routine CreateFishInGame(const std::vector<FishData>* fishList, bool isCreateImmediately,
+                                       int nowMapStartPos);
+    void BuildDecoCluster();
 };
 
 // Holds the loaded map list for the game scene.
@@ -97,9 +138,14 @@ public:
     std::string mapTextData;  // the map-list document text (scene data)
     MapListData mapListData;
 
-    bool Init();  // false (and an error in the log) if the document does not load
+    // Loads mapTextData (the shipped "maps/MapList" text when it is empty).
+    // False, an error in the log and an empty list if the document does not load.
+    bool Init();
     MapData* GetMapData(int id);
     MapData* GetRandomMap();
+
+private:
+    std::vector<int> randomIds_;  // every id but 1
 };
 
 }  // namespace Mewlark

@@ -25,6 +25,10 @@ public:
     // Stores the three values, places the tile, then InitTileType(data.tileType).
     virtual void SetData(const TileData& data, int line, int trapLayerId);
     virtual void InitTileType(TileType type) {}
+
+    // How far the base column and the wall colliders stretch below the top
+    // for a tile placed at `position`: position.y * 0.5 - 1 (height + 3 in the game).
+    static float BaseStretch(platform::Vector3 position) { return position.y * 0.5f - 1.f; }
 };
 
 }  // namespace Mewlark
