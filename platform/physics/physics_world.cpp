@@ -143,6 +143,7 @@ ColliderState& PhysicsWorld::StateOf(Collider* c) {
         if (c->kind() == Collider::Kind::Box) shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
         else shape = std::make_unique<btSphereShape>(0.5f);
         c->state_ = std::make_unique<ColliderState>(c, std::move(shape));
+        c->state_->serial = ++nextSerial_;
     }
     return *c->state_;
 }
@@ -575,7 +576,7 @@ void PhysicsWorld::Step(float dt) {
 // ------------------------------------------------------------- contacts
 
 PhysicsWorld::Pair& PhysicsWorld::FindOrAddPair(Collider* a, Collider* b, bool& swapped) {
-    swapped = std::less<const Collider*>()(b, a);
+    swapped = b->state_->serial < a->state_->serial;
     if (swapped) std::swap(a, b);
     for (size_t i = cur_.size(); i-- > 0;)
         if (cur_[i].a == a && cur_[i].b == b) return cur_[i];
@@ -625,9 +626,11 @@ void PhysicsWorld::CollectContacts() {
             }
         }
     }
+    // Pairs in creation order of their colliders: the same run gives the
+    // same callbacks in the same order.
     auto less = [](const Pair& x, const Pair& y) {
-        std::less<const Collider*> lt;
-        return x.a != y.a ? lt(x.a, y.a) : lt(x.b, y.b);
+        long long xa = x.a->state_->serial, ya = y.a->state_->serial;
+        return xa != ya ? xa < ya : x.b->state_->serial < y.b->state_->serial;
     };
     std::sort(cur_.begin(), cur_.end(), less);
 

@@ -48,6 +48,7 @@ struct ColliderState {
     Rigidbody* body = nullptr;  // the body it moves with (Child, or an attached trigger)
     Vector3 builtScale{-1, -1, -1};  // world scale the shape was last sized for
     bool shapeStale = true;
+    long long serial = 0;  // creation order: contact pairs and their callbacks follow it
     bool live = false;  // between OnEnable and OnDisable
     bool dirty = false;
 };
@@ -141,7 +142,7 @@ private:
     };
     struct Pair {
         Collider* a;
-        Collider* b;  // a < b
+        Collider* b;  // a made before b (ColliderState::serial)
         bool trigger;
         bool silent;  // kind changed while touching: reports nothing until separated
         bool keep;
@@ -174,6 +175,7 @@ private:
     std::vector<Pair> prev_, cur_;
     std::vector<PendingEvent> events_;
     std::vector<const btCollisionObject*> candidates_;
+    long long nextSerial_ = 0;
     bool flushing_ = false;
     bool dispatching_ = false;
 };

@@ -240,18 +240,48 @@ struct PooledFish : Component {
 };
 
 TEST(PhysicsTriggers, ObjectDeactivatedInItsCallbackLeavesQuietly) {
+    // Either side may be called first; run it with the fish made before and
+    // after the cat.
+    for (bool fishFirst : {true, false}) {
+        SCOPED_TRACE(fishFirst ? "fish made first" : "cat made first");
+        Fixture f;
+        std::vector<PooledFish*> fish;
+        auto makeFish = [&] {
+            for (int i = 0; i < 5; ++i) {
+                BoxCollider* c = Box("fish" + std::to_string(i), {0, 1, 2.f + 0.2f * static_cast<float>(i)},
+                                     {0.5f, 0.5f, 0.5f}, true);
+                fish.push_back(c->gameObject()->AddComponent<PooledFish>());
+            }
+        };
+        if (fishFirst) makeFish();
+        Body cat = MakeBody("cat", {0, 1, 0}, false);
+        Drive(cat, {0, 0, 10});
+        if (!fishFirst) makeFish();
+        f.h.Seconds(1);
+        for (PooledFish* p : fish) EXPECT_EQ(p->taken, 1);
+        // The cat hears of every one, even when the fish's own handler ran
+        // first and switched it off; leaving by deactivation sends no exit.
+        EXPECT_EQ(static_cast<int>(cat.log->events.size()), 5);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(cat.log->Count("TriggerEnter:fish" + std::to_string(i)), 1);
+    }
+}
+
+TEST(PhysicsTriggers, PassingCloseByIsNotTouching) {
     Fixture f;
     Body cat = MakeBody("cat", {0, 1, 0}, false);
     Drive(cat, {0, 0, 10});
-    std::vector<PooledFish*> fish;
-    for (int i = 0; i < 5; ++i) {
-        BoxCollider* c = Box("fish" + std::to_string(i), {0, 1, 2.f + 0.2f * static_cast<float>(i)}, {0.5f, 0.5f, 0.5f}, true);
-        fish.push_back(c->gameObject()->AddComponent<PooledFish>());
-    }
-    f.h.Seconds(1);
-    for (PooledFish* p : fish) EXPECT_EQ(p->taken, 1);
-    EXPECT_EQ(cat.log->Count("TriggerExit:fish0"), 0);  // left by deactivation: no exit
-    EXPECT_EQ(static_cast<int>(cat.log->events.size()), 5);
+    // The cat spans x -0.4 to 0.4; a solid ball and a trigger ball stop
+    // 0.015 and 0.005 short of its sides as it runs by (Bullet keeps contact
+    // points up to 0.02 apart for these).
+    GameObject* stone = GameObject::Create("stone");
+    stone->transform()->SetPosition({0.915f, 1, 5});
+    stone->AddComponent<SphereCollider>();
+    GameObject* fish = GameObject::Create("fish");
+    fish->transform()->SetPosition({-0.905f, 1, 8});
+    fish->AddComponent<SphereCollider>()->SetIsTrigger(true);
+    f.h.Seconds(1.5);
+    EXPECT_GT(cat.go->transform()->position().z, 12.f);
+    EXPECT_TRUE(cat.log->events.empty()) << cat.log->events.front();
 }
 
 TEST(PhysicsTriggers, BlockerTurnedIntoATriggerLetsTheBodyPass) {
