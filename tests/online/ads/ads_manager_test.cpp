@@ -85,6 +85,9 @@ TEST_F(AdsManagerTest, InitialisesOnceAndLoadsOnlyAfterTheSdkIsUp) {
     AdsManager::Init();
     AdsManager::Init();
     AdsManager::IsRewardAdLoaded();
+    Results interstitial;
+    AdsManager::ShowInterstitialAd(interstitial.cb());  // would start a load: not yet
+    EXPECT_EQ(interstitial.got, std::vector<bool>{false});
     h.Frames(3);
     EXPECT_EQ(fake->initCalls, 1);
     EXPECT_TRUE(fake->rewardeds.empty());
@@ -265,10 +268,16 @@ TEST_F(AdsManagerTest, EventsFromBeforeAnEngineResetAreDropped) {
     h.Frame();
     auto shown = fake->lastRewarded();
     Engine::Get().Reset();  // between test cases
+    auto fresh = std::make_shared<FakeAdNetwork>();
+    AdsManager::SetNetwork(fresh);
     shown->EarnReward();
+    shown->CloseAd();
     h.Frames(2);
     EXPECT_TRUE(r.got.empty());
+    // The old unit's close did not start the fresh manager.
     EXPECT_FALSE(AdsManager::IsInit());
+    EXPECT_EQ(fresh->initCalls, 0);
+    EXPECT_TRUE(fresh->rewardeds.empty());
 }
 
 // ---- over the desktop network ----
