@@ -12,13 +12,13 @@ void RenderSettings::ResetToDefaults() {
     fogStartDistance = 20.f;
     fogEndDistance = 80.f;
     fogDensity = 0.02f;
-    ambientSkyColor = Color::FromRGB(0xb9c8e0);
-    ambientGroundColor = Color::FromRGB(0x8c7f78);
+    ambientSkyColor = Color(0.5f, 0.53f, 0.6f);
+    ambientGroundColor = Color(0.38f, 0.35f, 0.34f);
     ambientIntensity = 1.f;
     skyTopColor = Color::FromRGB(0x8fc4ec);
     skyHorizonColor = Color::FromRGB(0xdcecf5);
     rimColor = Color(1.f, 0.96f, 0.9f, 1.f);
-    rimStrength = 0.35f;
+    rimStrength = 0.25f;
     rimPower = 3.f;
 }
 

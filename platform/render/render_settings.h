@@ -16,8 +16,8 @@ struct RenderSettings {
     static inline float fogDensity = 0.02f;  // exponential modes
 
     // Ambient light: a hemisphere from the sky colour above to the ground colour below.
-    static inline Color ambientSkyColor = Color::FromRGB(0xb9c8e0);
-    static inline Color ambientGroundColor = Color::FromRGB(0x8c7f78);
+    static inline Color ambientSkyColor = Color(0.5f, 0.53f, 0.6f);
+    static inline Color ambientGroundColor = Color(0.38f, 0.35f, 0.34f);
     static inline float ambientIntensity = 1.f;
 
     // The sky a camera with the Skybox clear mode draws: zenith to horizon.
@@ -26,7 +26,7 @@ struct RenderSettings {
 
     // Rim light: a soft glow on edges facing away from the viewer.
     static inline Color rimColor = Color(1.f, 0.96f, 0.9f, 1.f);
-    static inline float rimStrength = 0.35f;
+    static inline float rimStrength = 0.25f;
     static inline float rimPower = 3.f;
 
     static void ResetToDefaults();

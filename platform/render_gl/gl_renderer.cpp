@@ -1,0 +1,823 @@
+#include "platform/render_gl/gl_renderer.h"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/log.h"
+#include "platform/base/strings.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/text_label_3d.h"
+#include "platform/render_gl/gl_shaders.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMaxPointLights = 8;
+constexpr int kInstanceFloats = 20;  // mat4 + colour
+
+GLuint Compile(GLenum type, const char* src, const char* name) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error(Format("GL: the {0} shader does not compile: {1}", name, log));
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+struct Plane {
+    Vector3 n;
+    float d;
+};
+
+// Frustum planes from a view-projection matrix (clip -w..w on each axis).
+void ExtractPlanes(const Matrix4x4& m, Plane out[6]) {
+    auto row = [&](int r) { return Vector4{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+    Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    Vector4 p[6] = {{r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w}, {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
+                    {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w}, {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
+                    {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w}, {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w}};
+    for (int i = 0; i < 6; ++i) {
+        Vector3 n{p[i].x, p[i].y, p[i].z};
+        float len = n.magnitude();
+        if (len < 1e-12f) len = 1;
+        out[i] = {n / len, p[i].w / len};
+    }
+}
+
+bool BoxVisible(const Plane planes[6], const Bounds& b) {
+    for (int i = 0; i < 6; ++i) {
+        const Plane& p = planes[i];
+        float r = b.extents.x * std::fabs(p.n.x) + b.extents.y * std::fabs(p.n.y) + b.extents.z * std::fabs(p.n.z);
+        if (Vector3::Dot(p.n, b.center) + p.d < -r) return false;
+    }
+    return true;
+}
+
+void Rgb(GLint loc, Color c, float scale = 1.f) { glUniform3f(loc, c.r * scale, c.g * scale, c.b * scale); }
+
+// UTF-8 to code points; a malformed byte becomes U+FFFD.
+unsigned NextCodepoint(const std::string& s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
+        ++i;
+        return 0xFFFD;
+    }
+    unsigned cp = extra == 0 ? c : extra == 1 ? (c & 0x1f) : extra == 2 ? (c & 0x0f) : (c & 0x07);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((cc & 0xc0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3f);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+}  // namespace
+
+struct GLRenderer::Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> locs;
+    GLint operator[](const char* name) {
+        auto it = locs.find(name);
+        if (it != locs.end()) return it->second;
+        GLint l = glGetUniformLocation(id, name);
+        locs.emplace(name, l);
+        return l;
+    }
+    ~Program() {
+        if (id) glDeleteProgram(id);
+    }
+    static std::unique_ptr<Program> Build(const char* vs, const char* fs, const char* name) {
+        GLuint v = Compile(GL_VERTEX_SHADER, vs, name);
+        GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name);
+        if (!v || !f) {
+            if (v) glDeleteShader(v);
+            if (f) glDeleteShader(f);
+            return nullptr;
+        }
+        auto p = std::make_unique<Program>();
+        p->id = glCreateProgram();
+        glAttachShader(p->id, v);
+        glAttachShader(p->id, f);
+        glLinkProgram(p->id);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(p->id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048];
+            glGetProgramInfoLog(p->id, sizeof log, nullptr, log);
+            Log::Error(Format("GL: the {0} program does not link: {1}", name, log));
+            return nullptr;
+        }
+        return p;
+    }
+};
+
+struct GLRenderer::GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei indexCount = 0;
+    GLenum mode = GL_TRIANGLES;
+    std::uint64_t version = 0;
+    std::weak_ptr<Mesh> owner;
+    bool smooth = false;
+    ~GpuMesh() {
+        if (ebo) glDeleteBuffers(1, &ebo);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (vao) glDeleteVertexArrays(1, &vao);
+    }
+};
+
+struct GLRenderer::GpuTexture {
+    GLuint id = 0;
+    std::uint64_t version = 0;
+    std::weak_ptr<Texture> owner;
+    ~GpuTexture() {
+        if (id) glDeleteTextures(1, &id);
+    }
+};
+
+struct GLRenderer::Batch {
+    std::shared_ptr<Mesh> mesh;
+    const Material* material = nullptr;
+    std::vector<float> instances;  // kInstanceFloats per instance
+    std::vector<float> distances;  // transparent batches: per instance, from the camera
+    float nearest = 0;
+    size_t offset = 0;  // into the frame's instance buffer, in floats
+};
+
+struct GLRenderer::Frame {
+    Matrix4x4 view, proj, viewProj;
+    Vector3 camPos, camRight, camUp, camForward;
+    Plane planes[6];
+    int cullingMask = ~0;
+    int pointCount = 0;
+    Vector4 pointPosRange[kMaxPointLights];
+    Color pointColor[kMaxPointLights];
+    Vector3 lightDir{0, -1, 0};
+    Color lightColor = Color::black();
+};
+
+GLRenderer::GLRenderer() = default;
+GLRenderer::~GLRenderer() { Shutdown(); }
+
+bool GLRenderer::Init() {
+    if (ready_) return true;
+    lit_ = Program::Build(gl_shaders::kLitVertex, gl_shaders::kLitFragment, "lit");
+    sky_ = Program::Build(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, "sky");
+    particle_ = Program::Build(gl_shaders::kParticleVertex, gl_shaders::kParticleFragment, "particle");
+    simple_ = Program::Build(gl_shaders::kSimpleVertex, gl_shaders::kSimpleFragment, "line");
+    if (!lit_ || !sky_ || !particle_ || !simple_) return false;
+
+    glGenVertexArrays(1, &emptyVao_);
+    glGenBuffers(1, &instanceVbo_);
+
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(1, 1);
+
+    glGenVertexArrays(1, &simpleVao_);
+    glGenBuffers(1, &simpleVbo_);
+    glBindVertexArray(simpleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, simpleVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(7 * sizeof(float)));
+    glBindVertexArray(0);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    ready_ = true;
+    return true;
+}
+
+void GLRenderer::Shutdown() {
+    if (!ready_) return;
+    meshes_.clear();
+    textures_.clear();
+    lit_.reset();
+    sky_.reset();
+    particle_.reset();
+    simple_.reset();
+    GLuint vaos[] = {emptyVao_, particleVao_, simpleVao_};
+    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {instanceVbo_, particleVbo_, simpleVbo_};
+    glDeleteBuffers(3, bufs);
+    glDeleteTextures(1, &whiteTexture_);
+    ready_ = false;
+}
+
+GLRenderer::GpuMesh* GLRenderer::MeshFor(const std::shared_ptr<Mesh>& mesh) {
+    auto& slot = meshes_[mesh->id()];
+    if (slot && slot->version == mesh->version()) return slot.get();
+    if (!slot) {
+        slot = std::make_unique<GpuMesh>();
+        glGenVertexArrays(1, &slot->vao);
+        glGenBuffers(1, &slot->vbo);
+        glGenBuffers(1, &slot->ebo);
+    }
+    GpuMesh& g = *slot;
+    g.owner = mesh;
+    g.version = mesh->version();
+    g.mode = mesh->topology == MeshTopology::Lines ? GL_LINES : GL_TRIANGLES;
+    // Interleaved: position 3, normal 3, colour 4, uv 2.
+    const size_t n = mesh->vertices.size();
+    scratch_.resize(n * 12);
+    for (size_t i = 0; i < n; ++i) {
+        float* v = &scratch_[i * 12];
+        const Vector3& p = mesh->vertices[i];
+        Vector3 nn = i < mesh->normals.size() ? mesh->normals[i] : Vector3::up();
+        Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        Vector2 uv = i < mesh->uv.size() ? mesh->uv[i] : Vector2{};
+        v[0] = p.x, v[1] = p.y, v[2] = p.z, v[3] = nn.x, v[4] = nn.y, v[5] = nn.z;
+        v[6] = c.r, v[7] = c.g, v[8] = c.b, v[9] = c.a, v[10] = uv.x, v[11] = uv.y;
+    }
+    // Indices out of range would read past the buffer: drop those triangles.
+    std::vector<std::uint32_t> idx;
+    idx.reserve(mesh->indices.size());
+    const size_t per = g.mode == GL_LINES ? 2 : 3;
+    for (size_t i = 0; i + per <= mesh->indices.size(); i += per) {
+        bool ok = true;
+        for (size_t k = 0; k < per; ++k) ok = ok && mesh->indices[i + k] < n;
+        if (ok) idx.insert(idx.end(), mesh->indices.begin() + static_cast<long>(i), mesh->indices.begin() + static_cast<long>(i + per));
+    }
+    if (idx.size() != mesh->indices.size())
+        Log::Warning(Format("GL: mesh \"{0}\" has indices past its {1} vertices; those faces are not drawn", mesh->name, n));
+    g.indexCount = static_cast<GLsizei>(idx.size());
+
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 12 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
+    // Per-instance attributes come from the shared instance buffer; their
+    // offsets are set for each draw.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (int k = 0; k < 5; ++k) {
+        glEnableVertexAttribArray(static_cast<GLuint>(4 + k));
+        glVertexAttribDivisor(static_cast<GLuint>(4 + k), 1);
+    }
+    glBindVertexArray(0);
+    return slot.get();
+}
+
+unsigned GLRenderer::TextureFor(const std::shared_ptr<Texture>& tex) {
+    if (!tex) return whiteTexture_;
+    auto& slot = textures_[tex->id()];
+    if (slot && slot->version == tex->version()) return slot->id;
+    if (!slot) {
+        slot = std::make_unique<GpuTexture>();
+        glGenTextures(1, &slot->id);
+    }
+    slot->owner = tex;
+    slot->version = tex->version();
+    glBindTexture(GL_TEXTURE_2D, slot->id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->pixels().data());
+    GLint filter = tex->filterPoint ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return slot->id;
+}
+
+void GLRenderer::Purge() {
+    // Free GPU copies of meshes and textures nobody holds any more.
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second->owner.expired()) it = meshes_.erase(it);
+        else ++it;
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second->owner.expired()) it = textures_.erase(it);
+        else ++it;
+    }
+}
+
+void GLRenderer::RenderEmpty(int width, int height, Color c) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(c.r, c.g, c.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    stats_ = {};
+    stats_.drawCalls = 0;
+}
+
+void GLRenderer::RenderScene(int width, int height) {
+    stats_ = {};
+    if (!ready_ || width <= 0 || height <= 0) return;
+    ++frameNumber_;
+    if (frameNumber_ % 120 == 0) Purge();
+    std::vector<Camera*> cams = Camera::allCameras();
+    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    glDisable(GL_SCISSOR_TEST);
+    if (cams.empty()) {
+        Color c = RenderSettings::fogColor;
+        glViewport(0, 0, width, height);
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    for (const Camera* cam : cams) DrawCamera(*cam, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void GLRenderer::SetFogUniforms(unsigned program, bool enabled) {
+    Program* p = program == lit_->id ? lit_.get() : program == particle_->id ? particle_.get() : simple_.get();
+    int mode = 0;
+    if (enabled && RenderSettings::fog) {
+        mode = RenderSettings::fogMode == FogMode::Linear ? 1 : RenderSettings::fogMode == FogMode::Exponential ? 2 : 3;
+    }
+    glUniform1i((*p)["uFogMode"], mode);
+    glUniform3f((*p)["uFogParams"], RenderSettings::fogStartDistance, RenderSettings::fogEndDistance,
+                RenderSettings::fogDensity);
+    Rgb((*p)["uFogColor"], RenderSettings::fogColor);
+}
+
+void GLRenderer::DrawCamera(const Camera& cam, int fbW, int fbH) {
+    Frame f;
+    // The camera's aspect follows its part of the framebuffer.
+    int vx = static_cast<int>(std::lround(cam.rect.x * float(fbW)));
+    int vy = static_cast<int>(std::lround(cam.rect.y * float(fbH)));
+    int vw = std::max(1, static_cast<int>(std::lround(cam.rect.width * float(fbW))));
+    int vh = std::max(1, static_cast<int>(std::lround(cam.rect.height * float(fbH))));
+    float aspect = float(vw) / float(vh);
+    f.view = cam.worldToCameraMatrix();
+    f.proj = cam.orthographic
+                 ? Matrix4x4::Orthographic(cam.orthographicSize, aspect, cam.nearClipPlane, cam.farClipPlane)
+                 : Matrix4x4::Perspective(cam.fieldOfView, aspect, cam.nearClipPlane, cam.farClipPlane);
+    f.viewProj = f.proj * f.view;
+    const Transform* ct = cam.transform();
+    f.camPos = ct->position();
+    f.camRight = ct->right();
+    f.camUp = ct->up();
+    f.camForward = ct->forward();
+    f.cullingMask = cam.cullingMask;
+    ExtractPlanes(f.viewProj, f.planes);
+
+    // Lights: the strongest directional light; point lights nearest first.
+    const Light* sun = nullptr;
+    std::vector<std::pair<float, const Light*>> points;
+    for (const Light* l : Light::All()) {
+        if (!(cam.cullingMask & (1 << l->gameObject()->layer))) continue;
+        if (l->type == LightType::Directional) {
+            if (!sun || l->intensity > sun->intensity) sun = l;
+        } else if (l->range > 0 && l->intensity > 0) {
+            Vector3 p = l->transform()->position();
+            float d = Vector3::Distance(p, f.camPos) - l->range;
+            if (BoxVisible(f.planes, {p, {l->range, l->range, l->range}})) points.push_back({d, l});
+        }
+    }
+    std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (sun) {
+        f.lightDir = sun->transform()->forward().normalized();
+        f.lightColor = {sun->color.r * sun->intensity, sun->color.g * sun->intensity, sun->color.b * sun->intensity, 1};
+    }
+    f.pointCount = std::min<int>(kMaxPointLights, static_cast<int>(points.size()));
+    for (int i = 0; i < f.pointCount; ++i) {
+        const Light* l = points[static_cast<size_t>(i)].second;
+        Vector3 p = l->transform()->position();
+        f.pointPosRange[i] = {p.x, p.y, p.z, l->range};
+        f.pointColor[i] = {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1};
+    }
+
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    switch (cam.clearFlags) {
+        case CameraClearFlags::Skybox:
+        case CameraClearFlags::SolidColor: {
+            Color c = cam.backgroundColor;
+            glClearColor(c.r, c.g, c.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        case CameraClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    if (cam.clearFlags == CameraClearFlags::Skybox) {
+        glUseProgram(sky_->id);
+        Matrix4x4 inv = f.viewProj.Inverse();
+        glUniformMatrix4fv((*sky_)["uInvViewProj"], 1, GL_FALSE, inv.m);
+        glUniform3f((*sky_)["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
+        Rgb((*sky_)["uTop"], RenderSettings::skyTopColor);
+        Rgb((*sky_)["uHorizon"], RenderSettings::skyHorizonColor);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_DEPTH_TEST);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    }
+
+    CollectBatches(cam, f);
+    SetLitUniforms(f);
+    DrawBatches(f, false);
+    DrawLines(f);
+    DrawBatches(f, true);
+    DrawParticles(f);
+    DrawLabels(f);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void GLRenderer::CollectBatches(const Camera& cam, const Frame& f) {
+    for (size_t i = 0; i < batchCount_; ++i) {
+        batches_[i].instances.clear();
+        batches_[i].distances.clear();
+        batches_[i].mesh.reset();
+    }
+    batchCount_ = 0;
+    batchIndex_.clear();
+    auto add = [&](const std::shared_ptr<Mesh>& mesh, const Material* mat, const Matrix4x4& m, Color c) {
+        BatchKey key{mesh->id(), mat};
+        auto [it, fresh] = batchIndex_.try_emplace(key, batchCount_);
+        if (fresh) {
+            if (batches_.size() <= batchCount_) batches_.emplace_back();
+            Batch& b = batches_[batchCount_++];
+            b.mesh = mesh;
+            b.material = mat;
+        }
+        Batch& b = batches_[it->second];
+        b.instances.insert(b.instances.end(), m.m, m.m + 16);
+        b.instances.push_back(c.r);
+        b.instances.push_back(c.g);
+        b.instances.push_back(c.b);
+        b.instances.push_back(c.a);
+        if (mat->transparent) b.distances.push_back(Vector3::Distance(m.MultiplyPoint3x4(mesh->bounds.center), f.camPos));
+    };
+
+    for (const MeshRenderer* r : MeshRenderer::All()) {
+        if (!r->mesh || !r->material || r->mesh->indices.empty()) continue;
+        if (!(f.cullingMask & (1 << r->gameObject()->layer))) continue;
+        const Matrix4x4& m = r->localToWorldMatrix();
+        if (!BoxVisible(f.planes, r->mesh->bounds.Transformed(m))) {
+            ++stats_.culled;
+            continue;
+        }
+        add(r->mesh, r->material.get(), m, r->color());
+    }
+    for (const DrawMeshCommand& d : Graphics::Pending()) {
+        if (!(f.cullingMask & (1 << d.layer))) continue;
+        Color c = d.properties && d.properties->mainColor() ? *d.properties->mainColor() : d.material->color;
+        add(d.mesh, d.material.get(), d.matrix, c);
+    }
+    // Mesh particles join the batches as instances.
+    static const std::shared_ptr<Material> particleMaterial = [] {
+        auto m = Material::Create("ParticleMesh", Color::white());
+        return m;
+    }();
+    for (const ParticleSystem* ps : ParticleSystem::All()) {
+        if (!ps->renderMesh || ps->particles().empty()) continue;
+        if (!(f.cullingMask & (1 << ps->gameObject()->layer))) continue;
+        const Material* mat = ps->renderMaterial ? ps->renderMaterial.get() : particleMaterial.get();
+        Color mc = mat->color;
+        const bool local = ps->simulationSpace == ParticleSimulationSpace::Local;
+        Matrix4x4 parent = local ? Matrix4x4::TRS(ps->transform()->position(), ps->transform()->rotation(),
+                                                  ps->transform()->lossyScale())
+                                 : Matrix4x4::identity();
+        for (const Particle& p : ps->particles()) {
+            Matrix4x4 m = Matrix4x4::TRS(p.position, Quaternion::AngleAxis(p.rotation, p.spinAxis),
+                                         Vector3{p.size, p.size, p.size});
+            if (local) m = parent * m;
+            add(ps->renderMesh, mat, m, {p.color.r * mc.r, p.color.g * mc.g, p.color.b * mc.b, p.color.a * mc.a});
+            ++stats_.particles;
+        }
+    }
+    (void)cam;
+
+    // One upload for the whole frame: opaque batches as they are, transparent
+    // ones sorted far to near (and their batches likewise).
+    instanceData_.clear();
+    for (size_t i = 0; i < batchCount_; ++i) {
+        Batch& b = batches_[i];
+        b.offset = instanceData_.size();
+        if (b.material->transparent && b.distances.size() > 1) {
+            const size_t n = b.distances.size();
+            std::vector<size_t> order(n);
+            for (size_t k = 0; k < n; ++k) order[k] = k;
+            std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return b.distances[x] > b.distances[y]; });
+            for (size_t k : order)
+                instanceData_.insert(instanceData_.end(), b.instances.begin() + static_cast<long>(k * kInstanceFloats),
+                                     b.instances.begin() + static_cast<long>((k + 1) * kInstanceFloats));
+            b.nearest = b.distances[order.back()];
+        } else {
+            instanceData_.insert(instanceData_.end(), b.instances.begin(), b.instances.end());
+            b.nearest = b.distances.empty() ? 0.f : b.distances[0];
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
+    if (!instanceData_.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)),
+                        instanceData_.data());
+}
+
+void GLRenderer::SetLitUniforms(const Frame& f) {
+    glUseProgram(lit_->id);
+    Program& p = *lit_;
+    glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, f.viewProj.m);
+    glUniform3f(p["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
+    glUniform3f(p["uLightDir"], f.lightDir.x, f.lightDir.y, f.lightDir.z);
+    Rgb(p["uLightColor"], f.lightColor);
+    Rgb(p["uAmbSky"], RenderSettings::ambientSkyColor, RenderSettings::ambientIntensity);
+    Rgb(p["uAmbGround"], RenderSettings::ambientGroundColor, RenderSettings::ambientIntensity);
+    glUniform1i(p["uPointCount"], f.pointCount);
+    if (f.pointCount > 0) {
+        float pr[kMaxPointLights * 4], pc[kMaxPointLights * 3];
+        for (int i = 0; i < f.pointCount; ++i) {
+            pr[i * 4] = f.pointPosRange[i].x;
+            pr[i * 4 + 1] = f.pointPosRange[i].y;
+            pr[i * 4 + 2] = f.pointPosRange[i].z;
+            pr[i * 4 + 3] = f.pointPosRange[i].w;
+            pc[i * 3] = f.pointColor[i].r;
+            pc[i * 3 + 1] = f.pointColor[i].g;
+            pc[i * 3 + 2] = f.pointColor[i].b;
+        }
+        glUniform4fv(p["uPointPosRange"], f.pointCount, pr);
+        glUniform3fv(p["uPointColor"], f.pointCount, pc);
+    }
+    Rgb(p["uRimColor"], RenderSettings::rimColor);
+    glUniform1f(p["uRimPower"], RenderSettings::rimPower);
+    glUniform1i(p["uTex"], 0);
+    SetFogUniforms(lit_->id, true);
+}
+
+void GLRenderer::UseMaterial(const Material& m, bool smoothMesh) {
+    Program& p = *lit_;
+    glUniform1i(p["uFlat"], m.flatShading ? 1 : 0);
+    glUniform1i(p["uSmooth"], (!m.flatShading && !m.unlit) ? 1 : 0);
+    glUniform1i(p["uUnlit"], m.unlit ? 1 : 0);
+    glUniform1i(p["uDoubleSided"], m.doubleSided ? 1 : 0);
+    glUniform1i(p["uUseFog"], m.receiveFog ? 1 : 0);
+    Rgb(p["uEmission"], m.emission);
+    glUniform1f(p["uRimStrength"], RenderSettings::rimStrength * m.rimStrength);
+    glUniform1f(p["uSpecular"], m.specular);
+    glActiveTexture(GL_TEXTURE0);
+    if (m.texture) {
+        glUniform1i(p["uHasTex"], 1);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(m.texture));
+    } else {
+        glUniform1i(p["uHasTex"], 0);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    }
+    if (m.doubleSided) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    (void)smoothMesh;
+}
+
+void GLRenderer::DrawBatches(const Frame& f, bool transparent) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < batchCount_; ++i)
+        if (batches_[i].material->transparent == transparent && !batches_[i].instances.empty()) order.push_back(i);
+    if (order.empty()) return;
+    if (transparent) {
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return batches_[a].nearest > batches_[b].nearest; });
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        // Fewer state changes: one material's batches together.
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return batches_[a].material < batches_[b].material; });
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    glUseProgram(lit_->id);
+    const Material* current = nullptr;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (size_t i : order) {
+        Batch& b = batches_[i];
+        GpuMesh* g = MeshFor(b.mesh);
+        if (!g || g->indexCount == 0) continue;
+        if (b.material != current) {
+            UseMaterial(*b.material, g->smooth);
+            current = b.material;
+        }
+        glBindVertexArray(g->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const GLsizei stride = kInstanceFloats * sizeof(float);
+        for (int k = 0; k < 5; ++k)
+            glVertexAttribPointer(static_cast<GLuint>(4 + k), 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>((b.offset + static_cast<size_t>(k) * 4) * sizeof(float)));
+        const GLsizei count = static_cast<GLsizei>(b.instances.size() / kInstanceFloats);
+        glDrawElementsInstanced(g->mode, g->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats_.drawCalls;
+        stats_.instances += count;
+        if (g->mode == GL_TRIANGLES) stats_.triangles += (g->indexCount / 3) * count;
+    }
+    glBindVertexArray(0);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    (void)f;
+}
+
+void GLRenderer::DrawParticles(const Frame& f) {
+    scratch_.clear();
+    int additiveFrom = -1;
+    // Blended discs first, then additive ones.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) additiveFrom = static_cast<int>(scratch_.size() / 8);
+        for (const ParticleSystem* ps : ParticleSystem::All()) {
+            if (ps->renderMesh || ps->particles().empty() || ps->additive != (pass == 1)) continue;
+            if (!(f.cullingMask & (1 << ps->gameObject()->layer))) continue;
+            const bool local = ps->simulationSpace == ParticleSimulationSpace::Local;
+            const Transform* t = ps->transform();
+            for (const Particle& p : ps->particles()) {
+                Vector3 w = local ? t->TransformPoint(p.position) : p.position;
+                float s = p.size * (local ? t->lossyScale().x : 1.f);
+                scratch_.insert(scratch_.end(), {w.x, w.y, w.z, s, p.color.r, p.color.g, p.color.b, p.color.a});
+            }
+        }
+    }
+    const int total = static_cast<int>(scratch_.size() / 8);
+    if (total == 0) return;
+    stats_.particles += total;
+    glUseProgram(particle_->id);
+    Program& p = *particle_;
+    glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, f.viewProj.m);
+    glUniform3f(p["uCamRight"], f.camRight.x, f.camRight.y, f.camRight.z);
+    glUniform3f(p["uCamUp"], f.camUp.x, f.camUp.y, f.camUp.z);
+    glUniform3f(p["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
+    SetFogUniforms(particle_->id, true);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    auto draw = [&](int first, int count, bool additive) {
+        if (count <= 0) return;
+        glUniform1i(p["uAdditive"], additive ? 1 : 0);
+        if (additive) glBlendFunc(GL_ONE, GL_ONE);
+        else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        for (int k = 0; k < 2; ++k)
+            glVertexAttribPointer(static_cast<GLuint>(k), 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                  reinterpret_cast<void*>((static_cast<size_t>(first) * 8 + static_cast<size_t>(k) * 4) * sizeof(float)));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+        ++stats_.drawCalls;
+    };
+    draw(0, additiveFrom, false);
+    draw(additiveFrom, total - additiveFrom, true);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
+
+void GLRenderer::DrawLines(const Frame& f) {
+    const auto& lines = Lines::Pending();
+    if (lines.empty()) return;
+    scratch_.clear();
+    for (const LineSegment& l : lines) {
+        for (Vector3 p : {l.a, l.b})
+            scratch_.insert(scratch_.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a, 0.f, 0.f});
+    }
+    glUseProgram(simple_->id);
+    Program& p = *simple_;
+    glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, f.viewProj.m);
+    glUniform3f(p["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
+    glUniform1i(p["uHasTex"], 0);
+    SetFogUniforms(simple_->id, true);
+    glBindVertexArray(simpleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, simpleVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() * 2));
+    ++stats_.drawCalls;
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void GLRenderer::DrawLabels(const Frame& f) {
+    const auto& labels = TextLabel3D::All();
+    if (labels.empty() || !font_ || !fontTexture_) return;
+    const ImFont* font = static_cast<const ImFont*>(font_);
+    const float fontSize = font->FontSize > 0 ? font->FontSize : 13.f;
+    // Two runs: labels tested against the scene's depth, then those on top.
+    for (int pass = 0; pass < 2; ++pass) {
+        scratch_.clear();
+        for (const TextLabel3D* label : labels) {
+            if (label->text.empty() || label->drawOnTop != (pass == 1)) continue;
+            if (!(f.cullingMask & (1 << label->gameObject()->layer))) continue;
+            Vector3 origin = label->transform()->position();
+            if (Vector3::Dot(origin - f.camPos, f.camForward) <= 0) continue;  // behind the camera
+            const float s = label->size / fontSize;
+            const Color c = label->color;
+            // Lines of text, each centred; the block centred on the origin.
+            std::vector<std::string> lines = Split(label->text, '\n');
+            const float blockH = fontSize * float(lines.size());
+            for (size_t li = 0; li < lines.size(); ++li) {
+                const std::string& line = lines[li];
+                float width = 0;
+                for (size_t i = 0; i < line.size();) {
+                    const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(NextCodepoint(line, i)));
+                    if (g) width += g->AdvanceX;
+                }
+                float pen = -width * 0.5f;
+                const float top = blockH * 0.5f - fontSize * float(li);
+                for (size_t i = 0; i < line.size();) {
+                    const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(NextCodepoint(line, i)));
+                    if (!g) continue;
+                    if (g->Visible) {
+                        auto corner = [&](float gx, float gy, float u, float v) {
+                            Vector3 p = origin + f.camRight * ((pen + gx) * s) + f.camUp * ((top - gy) * s);
+                            scratch_.insert(scratch_.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, u, v});
+                        };
+                        corner(g->X0, g->Y0, g->U0, g->V0);
+                        corner(g->X1, g->Y0, g->U1, g->V0);
+                        corner(g->X1, g->Y1, g->U1, g->V1);
+                        corner(g->X0, g->Y0, g->U0, g->V0);
+                        corner(g->X1, g->Y1, g->U1, g->V1);
+                        corner(g->X0, g->Y1, g->U0, g->V1);
+                    }
+                    pen += g->AdvanceX;
+                }
+            }
+        }
+        if (scratch_.empty()) continue;
+        glUseProgram(simple_->id);
+        Program& p = *simple_;
+        glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, f.viewProj.m);
+        glUniform3f(p["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
+        glUniform1i(p["uHasTex"], 1);
+        glUniform1i(p["uTex"], 0);
+        SetFogUniforms(simple_->id, pass == 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, fontTexture_);
+        glBindVertexArray(simpleVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, simpleVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        if (pass == 1) glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch_.size() / 9));
+        ++stats_.drawCalls;
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glBindVertexArray(0);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#pragma once
+// Draws the render layer's components with OpenGL 3.3 core: for each active
+// camera (in depth order) the sky, every active renderer it sees, grouped by
+// mesh and material into instanced draws (the colour override travels per
+// instance), immediate meshes and lines, transparent renderers far to near,
+// particles and 3D labels. Lighting: one directional light, up to eight point
+// lights nearest the camera, hemisphere ambient, rim light and distance fog.
+//
+// Needs a current GL context; the window owns one renderer.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/camera.h"
+#include "platform/render/graphics.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace platform {
+
+class GLRenderer {
+public:
+    GLRenderer();
+    ~GLRenderer();
+    GLRenderer(const GLRenderer&) = delete;
+    GLRenderer& operator=(const GLRenderer&) = delete;
+
+    // Compiles the programs; false (and an error in the log) if GL refuses.
+    bool Init();
+    void Shutdown();
+
+    // Draws every camera's view into the bound framebuffer of this size.
+    void RenderScene(int width, int height);
+    // Clears to a colour and draws nothing else.
+    void RenderEmpty(int width, int height, Color c);
+
+    const RenderStats& stats() const { return stats_; }
+
+    // The font the 3D labels use: a GL texture holding white glyphs in its
+    // alpha, and the font (an ImFont of the window's Dear ImGui context).
+    void SetLabelFont(unsigned texture, const void* imFont) {
+        fontTexture_ = texture;
+        font_ = imFont;
+    }
+
+private:
+    struct GpuMesh;
+    struct GpuTexture;
+    struct Batch;
+    struct Program;
+    struct Frame;
+
+    GpuMesh* MeshFor(const std::shared_ptr<Mesh>& mesh);
+    unsigned TextureFor(const std::shared_ptr<Texture>& tex);
+    void DrawCamera(const Camera& cam, int fbW, int fbH);
+    void CollectBatches(const Camera& cam, const Frame& f);
+    void DrawBatches(const Frame& f, bool transparent);
+    void DrawParticles(const Frame& f);
+    void DrawLines(const Frame& f);
+    void DrawLabels(const Frame& f);
+    void SetLitUniforms(const Frame& f);
+    void SetFogUniforms(unsigned program, bool enabled);
+    void UseMaterial(const Material& m, bool smoothMesh);
+    void Purge();
+
+    std::unique_ptr<Program> lit_, sky_, particle_, simple_;
+    unsigned emptyVao_ = 0;
+    unsigned instanceVbo_ = 0;
+    unsigned particleVao_ = 0, particleVbo_ = 0;
+    unsigned simpleVao_ = 0, simpleVbo_ = 0;
+    unsigned whiteTexture_ = 0;
+    unsigned fontTexture_ = 0;
+    const void* font_ = nullptr;
+
+    std::unordered_map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<GpuTexture>> textures_;
+    struct BatchKey {
+        std::uint64_t mesh;
+        const Material* material;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash {
+        size_t operator()(const BatchKey& k) const noexcept {
+            return std::hash<std::uint64_t>()(k.mesh * 0x9E3779B97F4A7C15ull ^
+                                              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.material)));
+        }
+    };
+    std::vector<Batch> batches_;
+    size_t batchCount_ = 0;
+    std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
+    std::vector<float> instanceData_;
+    std::vector<float> scratch_;
+    RenderStats stats_;
+    long long frameNumber_ = 0;
+    bool ready_ = false;
+};
+
+}  // namespace platform
