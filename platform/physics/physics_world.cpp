@@ -323,6 +323,10 @@ void PhysicsWorld::ApplyCollider(Collider* c) {
     s.object.setWorldTransform(pose);
     s.object.setInterpolationWorldTransform(pose);
     if (s.where == ColliderState::Where::None) {
+        // Recorded first: the broadphase asks the pair filter (which reads the
+        // body) while the object is being added.
+        s.where = want;
+        s.body = body;
         if (body) {
             world_->addCollisionObject(&s.object, kGroupTrigger, btBroadphaseProxy::AllFilter);
             s.object.forceActivationState(DISABLE_DEACTIVATION);
@@ -340,8 +344,6 @@ void PhysicsWorld::ApplyCollider(Collider* c) {
                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter, dispatcher_.get()));
             s.object.forceActivationState(ISLAND_SLEEPING);
         }
-        s.where = want;
-        s.body = body;
     }
     world_->updateSingleAabb(&s.object);
 }

@@ -270,18 +270,19 @@ TEST(PhysicsTriggers, PassingCloseByIsNotTouching) {
     Fixture f;
     Body cat = MakeBody("cat", {0, 1, 0}, false);
     Drive(cat, {0, 0, 10});
-    // The cat spans x -0.4 to 0.4; a solid ball and a trigger ball stop
-    // 0.015 and 0.005 short of its sides as it runs by (Bullet keeps contact
-    // points up to 0.02 apart for these).
-    GameObject* stone = GameObject::Create("stone");
-    stone->transform()->SetPosition({0.915f, 1, 5});
-    stone->AddComponent<SphereCollider>();
-    GameObject* fish = GameObject::Create("fish");
-    fish->transform()->SetPosition({-0.905f, 1, 8});
-    fish->AddComponent<SphereCollider>()->SetIsTrigger(true);
+    // A trigger ball on a child of the cat (like the magnet's area), radius
+    // 0.5 around x 0: Bullet keeps contact points for such a sphere up to 0.02
+    // away from a box, but a gap is not a touch.
+    GameObject* magnet = GameObject::Create("magnet", cat.go->transform());
+    magnet->transform()->SetLocalPosition({0, 0, 0});
+    magnet->AddComponent<SphereCollider>()->SetIsTrigger(true);
+    auto* magnetLog = magnet->AddComponent<ContactLog>();
+    Box("post", {1.005f, 1, 5}, {1, 2, 1});       // 0.005 beside the ball
+    Box("stone", {-1.01f, 1, 8}, {1, 1, 1});      // 0.01 beside the ball
     f.h.Seconds(1.5);
     EXPECT_GT(cat.go->transform()->position().z, 12.f);
     EXPECT_TRUE(cat.log->events.empty()) << cat.log->events.front();
+    EXPECT_TRUE(magnetLog->events.empty()) << magnetLog->events.front();
 }
 
 TEST(PhysicsTriggers, BlockerTurnedIntoATriggerLetsTheBodyPass) {
