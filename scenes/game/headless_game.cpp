@@ -90,12 +90,16 @@ int RunHeadless(const HeadlessOptions& o) {
     std::vector<long long> allocs;
     costMs.reserve(static_cast<size_t>(std::min<long long>(limit, 200000)));
     long long frames = 0;
+    double pilotSeconds = 0;
     for (; frames < limit && !engine.quitRequested; ++frames) {
         long long a0 = g_allocationCounter ? g_allocationCounter->load() : 0;
         auto t0 = std::chrono::steady_clock::now();
         engine.Frame(1.0 / 60.0);
         auto t1 = std::chrono::steady_clock::now();
-        costMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        // The autopilot stands in for the player: its thinking is not game cost.
+        double pilotMs = pilot ? (pilot->seconds - pilotSeconds) * 1000.0 : 0;
+        if (pilot) pilotSeconds = pilot->seconds;
+        costMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() - pilotMs);
         allocs.push_back(g_allocationCounter ? g_allocationCounter->load() - a0 : 0);
         if (o.traceEvery > 0 && frames % o.traceEvery == 0 && GameManager_InGame::instance &&
             GameManager_InGame::instance->playerController) {
@@ -129,7 +133,7 @@ int RunHeadless(const HeadlessOptions& o) {
                             {"FishCount", rs.FishCount()},
                             {"GoldFishCount", rs.GoldFishCount()},
                             {"CatRescueCount", rs.CatRescueCount()}};
-    if (pilot) report["autopilot"] = {{"jumps", pilot->jumps}};
+    if (pilot) report["autopilot"] = {{"jumps", pilot->jumps}, {"thinkingMsPerFrame", frames ? pilot->seconds * 1000.0 / static_cast<double>(frames) : 0}};
     // Per-frame cost of game logic and physics; the first two seconds (scene
     // start, pool warm-up, base map) are left out of the steady-state figures.
     size_t warm = std::min<size_t>(costMs.size(), 120);
