@@ -1,0 +1,413 @@
+#include "scenes/world/world_models.h"
+
+#include <cmath>
+
+#include "platform/base/strings.h"
+#include "platform/render/sample_models.h"
+
+namespace Mewlark::WorldModels {
+using platform::Color;
+using platform::Mesh;
+using platform::MeshPtr;
+using platform::ModelBuilder;
+using platform::Vector3;
+namespace Palette = platform::Palette;
+
+namespace {
+
+Color Mix(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
+
+// Small dots or patches half sunk into a tile top, laid out on a fixed
+// pattern so every copy of a variant looks the same.
+void AddSpeckles(ModelBuilder& b, Color c, float radius, float flatten, int count, float seed) {
+    for (int i = 0; i < count; ++i) {
+        float a = seed + static_cast<float>(i) * 2.39996f;  // golden angle
+        float r = 0.25f + 0.6f * std::fmod(static_cast<float>(i) * 0.618f + seed, 1.f);
+        b.Add(Mesh::Sphere(radius, 5, 3), c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0},
+              {1, flatten, 1});
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ tiles
+
+const std::vector<MeshPtr>& TileTops() {
+    static const std::vector<MeshPtr> tops = [] {
+        std::vector<MeshPtr> v;
+        auto slab = [](Color c) {
+            ModelBuilder b;
+            b.Add(Mesh::RoundedBox({1.98f, 0.5f, 1.98f}, 0.12f, 2), c, {0, 0.75f, 0});
+            return b;
+        };
+        {
+            ModelBuilder b = slab(Palette::Grass);
+            v.push_back(b.BuildMesh("TileTop_Grass"));
+        }
+        {
+            ModelBuilder b = slab(Mix(Palette::Grass, Palette::Moss, 0.45f));
+            AddSpeckles(b, Palette::Rose, 0.06f, 0.8f, 4, 0.3f);
+            AddSpeckles(b, Palette::Snow, 0.05f, 0.8f, 3, 1.7f);
+            AddSpeckles(b, Palette::Butter, 0.05f, 0.8f, 3, 2.9f);
+            v.push_back(b.BuildMesh("TileTop_Meadow"));
+        }
+        {
+            ModelBuilder b = slab(Mix(Palette::Grass, Palette::Leaf, 0.5f));
+            AddSpeckles(b, Palette::Soften(Palette::LeafDark, 0.1f), 0.16f, 0.18f, 4, 0.9f);
+            v.push_back(b.BuildMesh("TileTop_Clover"));
+        }
+        return v;
+    }();
+    return tops;
+}
+
+const std::vector<MeshPtr>& TileBases() {
+    static const std::vector<MeshPtr> bases = [] {
+        // From y -1 to 0.5833: the tile scales the column by (1.2a + 1) and
+        // lowers it by 0.7a, which keeps its top at 0.5833 for every height a.
+        constexpr float lo = -1.f, hi = 0.5833f;
+        std::vector<MeshPtr> v;
+        for (int variant = 0; variant < 2; ++variant) {
+            Color soil = variant == 0 ? Palette::Soil : Mix(Palette::Soil, Palette::Sand, 0.4f);
+            ModelBuilder b;
+            b.Add(Mesh::Box({1.9f, hi - lo, 1.9f}), soil, {0, (hi + lo) * 0.5f, 0});
+            // Two strata, a shade darker, standing slightly proud of the sides.
+            b.Add(Mesh::Box({1.94f, 0.07f, 1.94f}), Palette::Shade(soil, 0.08f), {0, variant == 0 ? 0.1f : 0.25f, 0});
+            b.Add(Mesh::Box({1.94f, 0.05f, 1.94f}), Palette::Soften(soil, 0.12f), {0, variant == 0 ? -0.45f : -0.3f, 0});
+            v.push_back(b.BuildMesh(platform::Format("TileBase_{0}", variant)));
+        }
+        return v;
+    }();
+    return bases;
+}
+
+// ------------------------------------------------------- blockers and rocks
+
+const std::vector<MeshPtr>& Trees() {
+    static const std::vector<MeshPtr> trees = [] {
+        std::vector<MeshPtr> v;
+        for (int variant = 0; variant < 3; ++variant) {
+            ModelBuilder b;
+            b.AddModel(platform::SampleModels::Tree(variant), {}, {}, {0.85f, 1.3f, 0.85f});
+            v.push_back(b.BuildMesh(platform::Format("Tree_{0}", variant)));
+        }
+        // A blossom tree: round crowns in rose and peach.
+        ModelBuilder b;
+        b.Add(Mesh::Cylinder(0.13f, 1.2f, 6), Palette::Bark, {0, 0.6f, 0});
+        b.Add(Mesh::Sphere(0.6f, 7, 5), Palette::Rose, {0, 1.65f, 0}, {}, {1, 0.9f, 1});
+        b.Add(Mesh::Sphere(0.42f, 6, 4), Palette::Soften(Palette::Rose, 0.3f), {0.25f, 2.2f, 0.05f});
+        b.Add(Mesh::Sphere(0.36f, 6, 4), Palette::Peach, {-0.3f, 2.05f, -0.1f});
+        v.push_back(b.BuildMesh("Tree_Blossom"));
+        return v;
+    }();
+    return trees;
+}
+
+const std::vector<MeshPtr>& BigStones() {
+    static const std::vector<MeshPtr> stones = [] {
+        std::vector<MeshPtr> v;
+        const Color tones[] = {Palette::Stone, Mix(Palette::Stone, Palette::Lavender, 0.35f)};
+        for (int variant = 0; variant < 2; ++variant) {
+            Color c = tones[variant];
+            ModelBuilder b;
+            b.Add(Mesh::Sphere(0.85f, 7, 5), c, {0, 1.0f, 0}, {10, 25.f + 40.f * variant, 0}, {1.05f, 1.25f, 0.85f});
+            b.Add(Mesh::Sphere(0.5f, 6, 4), Palette::Soften(c, 0.15f), {0.55f, 0.42f, 0.25f}, {0, 15, 10},
+                  {1, 0.8f, 1});
+            b.Add(Mesh::Sphere(0.38f, 6, 4), Palette::Shade(c, 0.08f), {-0.6f, 0.3f, -0.15f}, {0, 40, 0},
+                  {1, 0.75f, 1});
+            b.Add(Mesh::Sphere(0.3f, 5, 3), Palette::Moss, {-0.1f, 2.0f, 0.1f}, {}, {1.3f, 0.35f, 1.1f});
+            v.push_back(b.BuildMesh(platform::Format("BigStone_{0}", variant)));
+        }
+        return v;
+    }();
+    return stones;
+}
+
+const std::vector<MeshPtr>& Rocks() {
+    static const std::vector<MeshPtr> rocks = [] {
+        std::vector<MeshPtr> v;
+        for (int variant = 0; variant < 2; ++variant) {
+            Color c = variant == 0 ? Palette::StoneDark : Mix(Palette::StoneDark, Palette::Lilac, 0.3f);
+            ModelBuilder b;
+            b.Add(Mesh::Sphere(0.85f, 6, 4), c, {0, 0.85f, 0}, {20, 35.f * variant, 15}, {1, 1, 0.9f});
+            b.Add(Mesh::Sphere(0.4f, 5, 3), Palette::Shade(c, 0.1f), {0.4f, 1.3f, 0.3f}, {0, 30, 0});
+            b.Add(Mesh::Sphere(0.35f, 5, 3), Palette::Soften(c, 0.1f), {-0.45f, 0.5f, -0.2f});
+            v.push_back(b.BuildMesh(platform::Format("Rock_{0}", variant)));
+        }
+        return v;
+    }();
+    return rocks;
+}
+
+// ----------------------------------------------------------- fill objects
+
+const std::vector<MeshPtr>& FillStones() {
+    static const std::vector<MeshPtr> v = [] {
+        std::vector<MeshPtr> out;
+        for (int variant = 0; variant < 3; ++variant) {
+            ModelBuilder b;
+            Color c = variant == 1 ? Palette::StoneDark : Palette::Stone;
+            b.Add(Mesh::Sphere(0.16f, 5, 3), c, {0, 0.05f, 0}, {0, 30.f * variant, 0}, {1.2f, 0.6f, 1});
+            if (variant != 0)
+                b.Add(Mesh::Sphere(0.09f, 5, 3), Palette::Soften(c, 0.2f), {0.18f, 0.03f, 0.08f}, {}, {1, 0.7f, 1});
+            if (variant == 2)
+                b.Add(Mesh::Sphere(0.07f, 4, 3), Palette::Shade(c, 0.1f), {-0.12f, 0.02f, 0.15f}, {}, {1, 0.7f, 1});
+            out.push_back(b.BuildMesh(platform::Format("FillStone_{0}", variant)));
+        }
+        return out;
+    }();
+    return v;
+}
+
+const std::vector<MeshPtr>& FillGrass() {
+    static const std::vector<MeshPtr> v = [] {
+        std::vector<MeshPtr> out;
+        for (int variant = 0; variant < 3; ++variant) {
+            ModelBuilder b;
+            int blades = 4 + variant;
+            for (int i = 0; i < blades; ++i) {
+                float a = static_cast<float>(i) * (360.f / static_cast<float>(blades)) + 15.f * variant;
+                float rad = a * 0.0174533f;
+                Color c = i % 2 ? Palette::LeafDark : Mix(Palette::Grass, Palette::Leaf, 0.5f);
+                b.Add(Mesh::Cone(0.045f, 0.32f + 0.04f * static_cast<float>(i % 3), 4), c,
+                      {std::cos(rad) * 0.06f, 0.15f, std::sin(rad) * 0.06f}, {std::sin(rad) * 18.f, 0, std::cos(rad) * 18.f});
+            }
+            out.push_back(b.BuildMesh(platform::Format("FillGrass_{0}", variant)));
+        }
+        return out;
+    }();
+    return v;
+}
+
+const std::vector<MeshPtr>& FillBranches() {
+    static const std::vector<MeshPtr> v = [] {
+        std::vector<MeshPtr> out;
+        for (int variant = 0; variant < 2; ++variant) {
+            ModelBuilder b;
+            b.Add(Mesh::Cylinder(0.045f, 0.7f, 5), Palette::Bark, {0, 0.04f, 0}, {0, 0, 90});
+            b.Add(Mesh::Cylinder(0.03f, 0.28f, 5), Palette::Shade(Palette::Bark, 0.08f), {0.12f, 0.06f, 0.09f},
+                  {0, variant ? -40.f : 35.f, 90});
+            if (variant == 1) b.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Leaf, {-0.3f, 0.07f, 0.02f}, {}, {1.4f, 0.5f, 1});
+            out.push_back(b.BuildMesh(platform::Format("FillBranch_{0}", variant)));
+        }
+        return out;
+    }();
+    return v;
+}
+
+const std::vector<MeshPtr>& TopDecorations() {
+    static const std::vector<MeshPtr> v = [] {
+        std::vector<MeshPtr> out;
+        auto flower = [](Color petal, const char* name) {
+            ModelBuilder b;
+            b.Add(Mesh::Cylinder(0.025f, 0.35f, 4), Palette::LeafDark, {0, 0.17f, 0});
+            for (int i = 0; i < 5; ++i) {
+                float rad = static_cast<float>(i) * 1.2566f;
+                b.Add(Mesh::Sphere(0.07f, 5, 3), petal, {std::cos(rad) * 0.08f, 0.36f, std::sin(rad) * 0.08f}, {},
+                      {1, 0.45f, 1});
+            }
+            b.Add(Mesh::Sphere(0.05f, 5, 3), Palette::Butter, {0, 0.38f, 0});
+            return b.BuildMesh(name);
+        };
+        out.push_back(flower(Palette::Rose, "Deco_FlowerRose"));
+        out.push_back(flower(Palette::Lavender, "Deco_FlowerLavender"));
+        {
+            ModelBuilder b;  // mushroom
+            b.Add(Mesh::Cylinder(0.07f, 0.22f, 6), Palette::Cream, {0, 0.11f, 0});
+            b.Add(Mesh::Sphere(0.19f, 7, 4), Palette::Coral, {0, 0.24f, 0}, {}, {1, 0.6f, 1});
+            b.Add(Mesh::Sphere(0.035f, 4, 3), Palette::Snow, {0.08f, 0.33f, 0.05f});
+            b.Add(Mesh::Sphere(0.03f, 4, 3), Palette::Snow, {-0.07f, 0.32f, -0.06f});
+            out.push_back(b.BuildMesh("Deco_Mushroom"));
+        }
+        {
+            ModelBuilder b;  // bush
+            b.Add(Mesh::Sphere(0.3f, 6, 4), Palette::Leaf, {0, 0.22f, 0}, {}, {1, 0.8f, 1});
+            b.Add(Mesh::Sphere(0.2f, 6, 4), Palette::Soften(Palette::Leaf, 0.2f), {0.2f, 0.3f, 0.08f});
+            b.Add(Mesh::Sphere(0.05f, 4, 3), Palette::Rose, {0.05f, 0.45f, 0.18f});
+            out.push_back(b.BuildMesh("Deco_Bush"));
+        }
+        {
+            ModelBuilder b;  // tulips
+            for (int i = 0; i < 3; ++i) {
+                float x = -0.12f + 0.12f * static_cast<float>(i);
+                b.Add(Mesh::Cylinder(0.02f, 0.3f + 0.06f * static_cast<float>(i % 2), 4), Palette::LeafDark,
+                      {x, 0.15f, 0.03f * static_cast<float>(i)});
+                b.Add(Mesh::Cone(0.06f, 0.14f, 5), i == 1 ? Palette::Butter : Palette::Lilac,
+                      {x, 0.36f + 0.06f * static_cast<float>(i % 2), 0.03f * static_cast<float>(i)}, {180, 0, 0});
+            }
+            out.push_back(b.BuildMesh("Deco_Tulips"));
+        }
+        return out;
+    }();
+    return v;
+}
+
+// ---------------------------------------------------------------- markers
+
+MeshPtr DragonDropMarker() {
+    static const MeshPtr m = [] {
+        ModelBuilder b;
+        b.Add(Mesh::Cylinder(0.9f, 0.03f, 16), Palette::Coral, {0, 0, 0});
+        b.Add(Mesh::Cylinder(0.7f, 0.035f, 16), Palette::Soften(Palette::Coral, 0.45f), {0, 0.002f, 0});
+        b.Add(Mesh::Cylinder(0.35f, 0.04f, 12), Palette::Coral, {0, 0.004f, 0});
+        return b.BuildMesh("Marker_DragonDrop");
+    }();
+    return m;
+}
+
+MeshPtr TileDropMarker() {
+    static const MeshPtr m = [] {
+        ModelBuilder b;
+        Color edge = Palette::Butter, crack = Palette::Coral;
+        b.Add(Mesh::Box({1.9f, 0.03f, 0.12f}), edge, {0, 0, 0.89f});
+        b.Add(Mesh::Box({1.9f, 0.03f, 0.12f}), edge, {0, 0, -0.89f});
+        b.Add(Mesh::Box({0.12f, 0.03f, 1.9f}), edge, {0.89f, 0, 0});
+        b.Add(Mesh::Box({0.12f, 0.03f, 1.9f}), edge, {-0.89f, 0, 0});
+        b.Add(Mesh::Box({0.9f, 0.035f, 0.06f}), crack, {-0.25f, 0, 0.1f}, {0, 30, 0});
+        b.Add(Mesh::Box({0.7f, 0.035f, 0.06f}), crack, {0.35f, 0, -0.05f}, {0, -40, 0});
+        b.Add(Mesh::Box({0.5f, 0.035f, 0.06f}), crack, {0.1f, 0, -0.45f}, {0, 75, 0});
+        return b.BuildMesh("Marker_TileDrop");
+    }();
+    return m;
+}
+
+// ----------------------------------------------------------------- dragon
+
+const DragonMeshes& Dragon() {
+    static const DragonMeshes d = [] {
+        DragonMeshes out;
+        const Color skin = Color::white();  // tinted by the skin material
+        const Color belly = Palette::Cream;
+        const Color accent = Palette::Butter;
+        ModelBuilder body;
+        body.Add(Mesh::Capsule(0.45f, 1.5f, 10, 6), skin, {0, 0.9f, -0.05f}, {90, 0, 0});
+        body.Add(Mesh::Sphere(0.42f, 8, 5), belly, {0, 0.78f, 0.08f}, {}, {0.85f, 0.8f, 1.4f});
+        body.Add(Mesh::Capsule(0.22f, 0.75f, 8, 5), skin, {0, 1.35f, 0.55f}, {-35, 0, 0});
+        body.Add(Mesh::RoundedBox({0.62f, 0.5f, 0.7f}, 0.18f, 2), skin, {0, 1.75f, 0.82f});
+        body.Add(Mesh::RoundedBox({0.42f, 0.3f, 0.36f}, 0.1f, 2), belly, {0, 1.66f, 1.2f});
+        for (float x : {-0.17f, 0.17f})
+            body.Add(Mesh::Cone(0.08f, 0.36f, 5), accent, {x, 2.08f, 0.66f}, {-25, 0, x > 0 ? -12.f : 12.f});
+        for (int i = 0; i < 3; ++i)
+            body.Add(Mesh::Cone(0.09f, 0.22f, 4), accent, {0, 1.36f - 0.03f * static_cast<float>(i), 0.25f - 0.35f * static_cast<float>(i)},
+                     {-20, 0, 0});
+        for (float x : {-0.28f, 0.28f})
+            for (float z : {-0.4f, 0.35f}) body.Add(Mesh::Capsule(0.13f, 0.6f, 6, 4), skin, {x, 0.3f, z});
+        body.Add(Mesh::Cone(0.26f, 1.1f, 8), skin, {0, 0.75f, -1.25f}, {-100, 0, 0});
+        body.Add(Mesh::Cone(0.12f, 0.3f, 4), accent, {0, 0.68f, -1.85f}, {-100, 0, 0}, {1.6f, 1, 0.5f});
+        out.body = body.BuildMesh("Dragon_Body");
+
+        auto wing = [](float side) {
+            ModelBuilder w;
+            const Color membrane = Palette::Shade(Color::white(), 0.08f);
+            w.Add(Mesh::Cylinder(0.05f, 1.1f, 5), Color::white(), {side * 0.55f, 0.05f, 0}, {0, 0, 90});
+            w.Add(Mesh::RoundedBox({1.0f, 0.05f, 0.7f}, 0.02f, 1), membrane, {side * 0.55f, 0, -0.3f}, {0, side * 12.f, 0});
+            w.Add(Mesh::Cone(0.12f, 0.3f, 4), Palette::Butter, {side * 1.15f, 0.05f, 0}, {0, 0, side * -90.f});
+            return w.BuildMesh(side < 0 ? "Dragon_WingL" : "Dragon_WingR");
+        };
+        out.wingLeft = wing(-1.f);
+        out.wingRight = wing(1.f);
+        out.wingLeftRoot = {-0.3f, 1.25f, 0.0f};
+        out.wingRightRoot = {0.3f, 1.25f, 0.0f};
+
+        ModelBuilder eyes;
+        for (float x : {-0.2f, 0.2f}) {
+            eyes.Add(Mesh::Sphere(0.08f, 6, 4), Palette::Charcoal, {x, 1.86f, 1.1f});
+            eyes.Add(Mesh::Sphere(0.03f, 4, 3), Palette::Snow, {x + 0.025f, 1.9f, 1.17f});
+            eyes.Add(Mesh::Sphere(0.025f, 4, 3), Palette::Charcoal, {x * 0.5f, 1.7f, 1.39f});
+        }
+        eyes.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Rose, {0.27f, 1.68f, 1.1f}, {}, {1, 0.6f, 1});
+        eyes.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Rose, {-0.27f, 1.68f, 1.1f}, {}, {1, 0.6f, 1});
+        out.eyes = eyes.BuildMesh("Dragon_Eyes");
+        return out;
+    }();
+    return d;
+}
+
+const std::vector<platform::MaterialPtr>& DragonSkins() {
+    static const std::vector<platform::MaterialPtr> skins = [] {
+        std::vector<platform::MaterialPtr> v;
+        constexpr int kSkins = 33;
+        for (int i = 0; i < kSkins; ++i) {
+            // Pastel hues round the colour circle; every third a little deeper.
+            float h = static_cast<float>(i) / static_cast<float>(kSkins) * 6.f;
+            float s = i % 3 == 0 ? 0.48f : 0.36f, val = i % 3 == 0 ? 0.92f : 0.98f;
+            float c = val * s, x = c * (1.f - std::fabs(std::fmod(h, 2.f) - 1.f)), m = val - c;
+            float r = 0, g = 0, b = 0;
+            switch (static_cast<int>(h) % 6) {
+                case 0: r = c, g = x; break;
+                case 1: r = x, g = c; break;
+                case 2: g = c, b = x; break;
+                case 3: g = x, b = c; break;
+                case 4: r = x, b = c; break;
+                default: r = c, b = x; break;
+            }
+            v.push_back(platform::Material::Create(platform::Format("DragonSkin_{0}", i), Color{r + m, g + m, b + m}));
+        }
+        return v;
+    }();
+    return skins;
+}
+
+// ------------------------------------------------------------ fish, boxes
+
+MeshPtr Fish() {
+    static const MeshPtr m = [] {
+        // Near-white so that the material colour (and the bonus override) paints it.
+        ModelBuilder b;
+        b.AddModel(platform::SampleModels::Fish(Color::white(), Palette::Soften(Palette::Lavender, 0.55f)), {}, {},
+                   {1.15f, 1.15f, 1.15f});
+        b.Add(Mesh::Sphere(0.12f, 6, 4), Palette::Soften(Palette::Cream, 0.3f), {0, -0.08f, 0.05f}, {}, {0.8f, 0.6f, 2.2f});
+        return b.BuildMesh("Fish");
+    }();
+    return m;
+}
+
+MeshPtr SkillBox() {
+    static const MeshPtr m = [] {
+        ModelBuilder b;
+        b.Add(Mesh::RoundedBox({1.1f, 0.9f, 1.1f}, 0.16f, 2), Palette::Lavender, {0, -0.1f, 0});
+        b.Add(Mesh::RoundedBox({1.14f, 0.16f, 1.14f}, 0.06f, 1), Palette::Soften(Palette::Lilac, 0.2f), {0, 0.36f, 0});
+        b.Add(Mesh::Box({0.18f, 0.94f, 1.14f}), Palette::Rose, {0, -0.08f, 0});
+        b.Add(Mesh::Box({1.14f, 0.94f, 0.18f}), Palette::Rose, {0, -0.08f, 0});
+        b.Add(Mesh::Sphere(0.17f, 6, 4), Palette::Rose, {0.15f, 0.5f, 0}, {0, 0, -30}, {1.3f, 0.7f, 0.8f});
+        b.Add(Mesh::Sphere(0.17f, 6, 4), Palette::Rose, {-0.15f, 0.5f, 0}, {0, 0, 30}, {1.3f, 0.7f, 0.8f});
+        b.Add(Mesh::Sphere(0.07f, 5, 3), Palette::Soften(Palette::Rose, 0.3f), {0, 0.5f, 0});
+        // A paw print on the front and the back.
+        for (float side : {1.f, -1.f}) {
+            float z = side * 0.56f;
+            b.Add(Mesh::Cylinder(0.13f, 0.03f, 10), Palette::Snow, {0.28f, -0.25f, z}, {90, 0, 0}, {1, 1, 0.85f});
+            for (int i = 0; i < 3; ++i)
+                b.Add(Mesh::Cylinder(0.05f, 0.03f, 8), Palette::Snow,
+                      {0.28f + (static_cast<float>(i) - 1.f) * 0.1f, -0.08f + (i == 1 ? 0.04f : 0.f), z}, {90, 0, 0});
+        }
+        return b.BuildMesh("Box_Skill");
+    }();
+    return m;
+}
+
+MeshPtr FishBox() {
+    static const MeshPtr m = [] {
+        ModelBuilder b;
+        Color wood = Palette::Soften(Palette::Bark, 0.25f), plank = Palette::Shade(wood, 0.12f);
+        b.Add(Mesh::RoundedBox({1.15f, 0.8f, 1.15f}, 0.06f, 1), wood, {0, -0.15f, 0});
+        for (float y : {-0.38f, 0.05f}) {
+            b.Add(Mesh::Box({1.19f, 0.08f, 1.19f}), plank, {0, y, 0});
+        }
+        for (float x : {-0.5f, 0.5f})
+            for (float z : {-0.5f, 0.5f}) b.Add(Mesh::Box({0.12f, 0.84f, 0.12f}), plank, {x, -0.15f, z});
+        // Fish heaped on top, tails up, and one gold fish.
+        const Color fish[] = {Palette::Sky, Palette::Mint, Palette::Sky, Palette::Gold};
+        for (int i = 0; i < 4; ++i) {
+            float a = static_cast<float>(i) * 1.7f;
+            Vector3 p{std::cos(a) * 0.28f, 0.32f, std::sin(a) * 0.25f};
+            b.Add(Mesh::Sphere(0.2f, 6, 4), fish[i], p, {-60.f + 20.f * static_cast<float>(i), a * 57.3f, 0},
+                  {0.55f, 0.8f, 1.3f});
+            b.Add(Mesh::Cone(0.12f, 0.18f, 4), Palette::Soften(fish[i], 0.3f), p + Vector3{0, 0.28f, 0}, {0, a * 57.3f, 0},
+                  {1, 1, 0.35f});
+        }
+        return b.BuildMesh("Box_Fish");
+    }();
+    return m;
+}
+
+}  // namespace Mewlark::WorldModels
