@@ -1,0 +1,39 @@
+#pragma once
+// LoadingUI: the full-screen loading cover every scene change uses. One per
+// process, made from the "LoadingUI" template on first use; it survives scene
+// changes.
+//
+// TurnTo(true, onEnd) fades the cover in: the group over 0.33 s, the animated
+// graphic over 0.2 s after 0.1 s (onEnd when it is up), the text over 0.33 s.
+// TurnTo(false, onEnd) fades it out: the group over 0.33 s after 0.1 s (then
+// onEnd, then the cover hides), the graphic over 0.2 s, the text over 0.33 s
+// after 0.1 s. A new TurnTo stops the fades of the previous one.
+#include <functional>
+
+#include "platform/core/game_object.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
+
+namespace Mewlark {
+
+class LoadingUI : public platform::Component {
+public:
+    LoadingUI() = default;
+    LoadingUI(const LoadingUI&) = default;
+
+    static constexpr const char* kTemplate = "LoadingUI";
+    static inline platform::Weak<LoadingUI> instance;
+
+    platform::ui::CanvasGroup* cg = nullptr;
+    platform::ui::Graphic* sg = nullptr;
+    platform::ui::Text* tmp = nullptr;
+
+    // Null (with an error in the log) if the template is missing.
+    static LoadingUI* GetInstance();
+    void TurnTo(bool to, std::function<void()> onEnd = {});
+
+    void RemapReferences(const platform::Remapper& m) override;
+};
+
+}  // namespace Mewlark
