@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "scenes/game/game_app.h"
+#ifdef MEWLARK_HAS_WINDOW
+#include "scenes/game/game_window.h"
+#endif
 
 namespace {
 std::atomic<long long> g_allocs{0};
@@ -24,5 +27,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return Mewlark::Scenes::GameMain(args, &g_allocs);
+#ifdef MEWLARK_HAS_WINDOW
+    return Mewlark::Scenes::GameMain(args, &g_allocs, &Mewlark::Scenes::RunWindowedGame);
+#else
+    return Mewlark::Scenes::GameMain(args, &g_allocs, nullptr);
+#endif
 }

@@ -51,8 +51,8 @@ std::vector<GameObject*> BuildEffectTemplates(Transform* parent) {
     const Color clearWhite{1, 1, 1, 0};
     const Spec specs[] = {
         // landing dust: a soft ring of sand-coloured puffs
-        {"Fx_HitGround", 8, 0.35f, 0.55f, 1.f, 2.f, 0.25f, 0.4f, -0.1f, Palette::Sand, Palette::Cream, clearWhite,
-         ParticleShape::Hemisphere, 0.3f, false},
+        {"Fx_HitGround", 4, 0.25f, 0.4f, 0.6f, 1.2f, 0.1f, 0.18f, -0.05f, Color{0.85f, 0.76f, 0.62f, 0.55f},
+         Color{0.8f, 0.72f, 0.6f, 0.4f}, clearWhite, ParticleShape::Hemisphere, 0.3f, false},
         // crash: coral sparks and grey dust
         {"Fx_HitBlocker", 24, 0.4f, 0.8f, 3.f, 6.f, 0.15f, 0.35f, 0.6f, Palette::Coral, Palette::StoneDark, clearWhite,
          ParticleShape::Sphere, 0.4f, false},

@@ -14,7 +14,7 @@ using namespace platform;
 namespace {
 void Usage() {
     std::fputs(
-        "usage: mewlark [--data-dir DIR] [--set key=value ...]\n"
+        "usage: mewlark [--data-dir DIR] [--set key=value ...] [--fullscreen] [--screenshot PATH --screenshot-frame N]\n"
         "       mewlark --headless [--seed N] [--frames N | --seconds S] [--input FILE] [--maps FILE]\n"
         "               [--report FILE] [--autopilot] [--max-distance M] [--keep-running]\n",
         stderr);
@@ -26,11 +26,12 @@ bool NeedValue(const std::vector<std::string>& a, size_t i) {
 }
 }  // namespace
 
-int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCounter) {
+int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCounter, WindowedRunner windowed) {
     Config::ApplyArgs(args);
     HeadlessOptions h;
     bool headless = false;
     std::string dataDir;
+    std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto intArg = [&](long long& out) {
@@ -87,10 +88,13 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
             Usage();
             return 0;
         } else {
-            std::fprintf(stderr, "mewlark: unknown option '%s'\n", a.c_str());
-            Usage();
-            return 2;
+            rest.push_back(a);  // window flags, or a mistake reported below
         }
+    }
+    if (headless && !rest.empty()) {
+        std::fprintf(stderr, "mewlark: unknown option '%s'\n", rest.front().c_str());
+        Usage();
+        return 2;
     }
     if (!dataDir.empty()) SetDataDir(dataDir);
     if (!MakeDirs(DataDir())) {
@@ -106,8 +110,11 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
         g_allocationCounter = allocationCounter;
         return RunHeadless(h);
     }
-    std::fputs("mewlark: the windowed game is not built in this version; use --headless\n", stderr);
-    return 2;
+    if (!windowed) {
+        std::fputs("mewlark: this build has no window; use --headless\n", stderr);
+        return 2;
+    }
+    return windowed(rest);
 }
 
 }  // namespace Mewlark::Scenes

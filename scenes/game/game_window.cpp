@@ -1,0 +1,36 @@
+#include "scenes/game/game_window.h"
+
+#include <cstdio>
+
+#include "platform/audio/audio_device.h"
+#include "platform/audio/sdl_audio_device.h"
+#include "platform/base/log.h"
+#include "platform/core/scene_manager.h"
+#include "platform/input/input.h"
+#include "platform/render/window_options.h"
+#include "platform/render_gl/window.h"
+#include "scenes/game/game_scene.h"
+
+namespace Mewlark::Scenes {
+
+int RunWindowedGame(std::vector<std::string>& args) {
+    platform::WindowOptions opts;
+    std::string error;
+    if (!platform::WindowOptions::FromArgs(args, opts, &error)) {
+        std::fprintf(stderr, "mewlark: %s\n", error.c_str());
+        return 2;
+    }
+    if (!args.empty()) {
+        std::fprintf(stderr, "mewlark: unknown option '%s'\n", args.front().c_str());
+        return 2;
+    }
+    std::string why;
+    if (auto device = platform::OpenSdlAudioDevice(&why)) platform::Audio::SetDevice(std::move(device));
+    else platform::Log::Warning("no sound: " + why);
+    platform::Input::Install();
+    RegisterGameScene(GameSceneOptions{});
+    platform::SceneManager::LoadScene(kGameScene);
+    return platform::RunWindowed(opts);
+}
+
+}  // namespace Mewlark::Scenes
