@@ -82,7 +82,7 @@ struct PgConn {
 
 class PgTx : public SqlTx {
 public:
-    PgTx(PgConn& c, pqxx::work& w) : c_(c), w_(w) {}
+    PgTx(PgConn& c, pqxx::transaction_base& w) : c_(c), w_(w) {}
 
     std::vector<SqlRow> Query(const std::string& sql, const SqlParams& params) override {
         pqxx::result r = Run(sql, params);
@@ -124,7 +124,7 @@ private:
         return w_.exec_prepared(it->second, pqxx::prepare::make_dynamic_params(ptrs));
     }
     PgConn& c_;
-    pqxx::work& w_;
+    pqxx::transaction_base& w_;
 };
 
 class PgEngine : public SqlEngine {
@@ -152,6 +152,9 @@ public:
 
     void Write(const std::function<void(SqlTx&)>& fn) override { Run(fn); }
     void Read(const std::function<void(SqlTx&)>& fn) override { Run(fn); }
+    bool MergesJsonInSql() const override { return true; }
+    // Each statement is its own transaction (no BEGIN/COMMIT round trips).
+    void Autocommit(const std::function<void(SqlTx&)>& fn) override { Run(fn, true); }
 
 private:
     std::unique_ptr<PgConn> Connect() {
@@ -193,7 +196,7 @@ private:
         cv_.notify_one();
     }
 
-    void Run(const std::function<void(SqlTx&)>& fn) {
+    void Run(const std::function<void(SqlTx&)>& fn, bool autocommit = false) {
         std::unique_ptr<PgConn> c;
         try {
             c = Borrow();
@@ -206,10 +209,16 @@ private:
             ~Back() { e->Give(std::move(c)); }
         } back{this, c};
         try {
-            pqxx::work w(*c->conn);
-            PgTx tx(*c, w);
-            fn(tx);
-            w.commit();
+            if (autocommit) {
+                pqxx::nontransaction w(*c->conn);
+                PgTx tx(*c, w);
+                fn(tx);
+            } else {
+                pqxx::work w(*c->conn);
+                PgTx tx(*c, w);
+                fn(tx);
+                w.commit();
+            }
         } catch (const pqxx::integrity_constraint_violation& e) {
             throw SqlError(true, e.what());
         } catch (const pqxx::broken_connection& e) {

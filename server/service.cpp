@@ -739,20 +739,8 @@ Reply Service::TableUpdate(Call& call) {
         return Fail(404, "NotFoundException", "table '" + table + "' not found");
     std::string inDate = Str(call.body, "inDate", 64, true);
     const Json& param = ParamObject(call.body, "param", true, config_.maxColumnsPerWrite);
-    std::string why;
-    auto st = storage_->UpdateRow(table, inDate, call.accountId, call.accountId, [&](std::string& data) {
-        Json row = Json::parse(data, nullptr, false);
-        if (!row.is_object()) row = Json::object();
-        for (auto c = param.begin(); c != param.end(); ++c) row[c.key()] = c.value();
-        std::string out = row.dump();
-        if (out.size() > config_.maxRowBytes) {
-            why = "row would be too large";
-            return false;
-        }
-        data = std::move(out);
-        return true;
-    });
-    if (st == StorageStatus::Rejected) Bad(why);
+    auto st = storage_->SetColumns(table, inDate, call.accountId, param.dump(), config_.maxRowBytes);
+    if (st == StorageStatus::Rejected) Bad("row would be too large");
     if (st != StorageStatus::Ok) return FromStatus(st, "row");
     return Reply{};
 }

@@ -61,6 +61,10 @@ public:
     // Text appended to a SELECT that must lock the rows it reads until the
     // transaction ends (" FOR UPDATE"), or "" where writes are serialised.
     virtual std::string LockSuffix() const = 0;
+    // Engines that merge JSON objects in SQL (PostgreSQL's jsonb ||) run
+    // column updates as one statement through Autocommit.
+    virtual bool MergesJsonInSql() const { return false; }
+    virtual void Autocommit(const std::function<void(SqlTx&)>& fn) { Write(fn); }
 };
 
 }  // namespace server

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/json.h"
+
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
 
@@ -362,6 +364,52 @@ StorageStatus SqlStorage::MutateRow(SqlTx& tx, const std::string& table, const s
 StorageStatus SqlStorage::UpdateRow(const std::string& table, const std::string& inDate,
                                     std::optional<int64_t> owner, int64_t actingAccount, const RowMutation& mutate) {
     return RunWrite("update row", [&](SqlTx& tx) { return MutateRow(tx, table, inDate, owner, actingAccount, mutate); });
+}
+
+StorageStatus SqlStorage::SetColumns(const std::string& table, const std::string& inDate, int64_t owner,
+                                     const std::string& columnsJson, size_t maxRowBytes) {
+    StorageStatus status = StorageStatus::Failed;
+    if (engine_->MergesJsonInSql() && columnsJson.find("\\u0000") == std::string::npos) {
+        // One statement: the merge, the owner, the account and the size are all
+        // checked by the database, so the update needs a single round trip.
+        try {
+            engine_->Autocommit([&](SqlTx& tx) {
+                int64_t n = tx.Exec(
+                    "UPDATE user_rows SET data = (data::jsonb || $3::jsonb)::text "
+                    "WHERE table_name = $1 AND in_date = $2 AND owner_id = $4 "
+                    "AND EXISTS (SELECT 1 FROM accounts a WHERE a.id = $4 AND a.withdrawn_at IS NULL) "
+                    "AND octet_length((data::jsonb || $3::jsonb)::text) <= $5",
+                    {table, inDate, columnsJson, owner, static_cast<int64_t>(maxRowBytes)});
+                if (n == 1) {
+                    status = StorageStatus::Ok;
+                    return;
+                }
+                // Nothing changed: tell a missing row from one that would grow too large.
+                auto rows = tx.Query(
+                    "SELECT 1 FROM user_rows r, accounts a WHERE r.table_name = $1 AND r.in_date = $2 "
+                    "AND r.owner_id = $3 AND a.id = $3 AND a.withdrawn_at IS NULL",
+                    {table, inDate, owner});
+                status = rows.empty() ? StorageStatus::NotFound : StorageStatus::Rejected;
+            });
+            return status;
+        } catch (const std::exception&) {
+            // A row the database cannot read as jsonb (it refuses NUL characters
+            // in text): the statement changed nothing; merge it here instead.
+        }
+    }
+    {
+        platform::Json columns = platform::Json::parse(columnsJson, nullptr, false);
+        if (!columns.is_object()) return StorageStatus::Rejected;
+        return UpdateRow(table, inDate, owner, owner, [&](std::string& data) {
+            platform::Json row = platform::Json::parse(data, nullptr, false);
+            if (!row.is_object()) row = platform::Json::object();
+            for (auto c = columns.begin(); c != columns.end(); ++c) row[c.key()] = c.value();
+            std::string out = row.dump();
+            if (out.size() > maxRowBytes) return false;
+            data = std::move(out);
+            return true;
+        });
+    }
 }
 
 // ---- rankings ----

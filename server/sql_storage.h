@@ -40,6 +40,8 @@ public:
     StorageStatus InsertRow(const std::string& table, const StoredRow& row, int maxRowsPerOwner) override;
     StorageStatus UpdateRow(const std::string& table, const std::string& inDate, std::optional<int64_t> owner,
                             int64_t actingAccount, const RowMutation& mutate) override;
+    StorageStatus SetColumns(const std::string& table, const std::string& inDate, int64_t owner,
+                             const std::string& columnsJson, size_t maxRowBytes) override;
 
     StorageStatus CreateRanking(const Ranking& ranking) override;
     std::optional<Ranking> FindRanking(const std::string& uuid) override;

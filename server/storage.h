@@ -134,6 +134,10 @@ public:
     virtual StorageStatus UpdateRow(const std::string& table, const std::string& inDate,
                                     std::optional<int64_t> owner, int64_t actingAccount,
                                     const RowMutation& mutate) = 0;
+    // Sets the columns of `columnsJson` (a JSON object) in the owner's row, the
+    // other columns unchanged. Rejected when the row would exceed maxRowBytes.
+    virtual StorageStatus SetColumns(const std::string& table, const std::string& inDate, int64_t owner,
+                                     const std::string& columnsJson, size_t maxRowBytes) = 0;
 
     // Rankings.
     virtual StorageStatus CreateRanking(const Ranking& ranking) = 0;

@@ -209,6 +209,14 @@ TEST_P(ServiceTest, PrivateRowsBelongToTheirOwner) {
     rows = MyRows(a, "userdata");
     EXPECT_EQ(rows[0]["FishCount"], Json({{"N", "2000"}}));
     EXPECT_EQ(rows[0]["GoldFishCount"], Json({{"N", "10"}}));
+    // Any text is kept as it was sent, NUL characters included.
+    std::string odd("a\0b\"c\\", 6);
+    ASSERT_EQ(As(a, "table/update", {{"table", "userdata"}, {"inDate", row}, {"param", {{"Name", odd}}}}).status, 200);
+    ASSERT_EQ(As(a, "table/update", {{"table", "userdata"}, {"inDate", row}, {"param", {{"FishCount", 5}}}}).status, 200);
+    rows = MyRows(a, "userdata");
+    EXPECT_EQ(rows[0]["Name"], Json({{"S", odd}}));
+    EXPECT_EQ(rows[0]["FishCount"], Json({{"N", "5"}}));
+    EXPECT_EQ(rows[0]["GoldFishCount"], Json({{"N", "10"}}));
 }
 
 TEST_P(ServiceTest, BadRequestsAreRefusedAndChangeNothing) {
