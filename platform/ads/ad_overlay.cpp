@@ -58,26 +58,29 @@ void BuildCard(Transform* parent) {
     card->raycastTarget = false;
     Transform* c = card->transform();
 
-    Image* glow = CreateImage(c, "Glow", Sprite::Circle(), Color::FromRGB(0xFFE3C2), {380, 380});
-    RectTransform::Of(glow->gameObject())->Place({0.5f, 1}, {0, -60}, {380, 380});
+    Image* glow = CreateImage(c, "Glow", Sprite::Circle(), Color::FromRGB(0xFFE3C2), {360, 360});
+    RectTransform::Of(glow->gameObject())->Place({0.5f, 1}, {0, -50}, {360, 360});
     glow->raycastTarget = false;
-    Image* cat = CreateImage(c, "Cat", Sprite::Icon("cat"), Color::white(), {300, 300});
-    RectTransform::Of(cat->gameObject())->Place({0.5f, 1}, {0, -100}, {300, 300});
+    Image* cat = CreateImage(c, "Cat", Sprite::Icon("cat"), Color::white(), {280, 280});
+    RectTransform::Of(cat->gameObject())->Place({0.5f, 1}, {0, -90}, {280, 280});
     cat->raycastTarget = false;
-    Image* fish = CreateImage(c, "Fish", Sprite::Icon("fish"), Color::white(), {110, 110});
-    RectTransform::Of(fish->gameObject())->Place({0.5f, 1}, {180, -330}, {110, 110});
+    Image* fish = CreateImage(c, "Fish", Sprite::Icon("fish"), Color::white(), {100, 100});
+    RectTransform::Of(fish->gameObject())->Place({0.5f, 1}, {170, -300}, {100, 100});
     fish->raycastTarget = false;
 
     Text* head = CreateText(c, "Headline", "고양이 친구를 구해 주세요!", 46, Palette::Ink, TextAlignment::Center,
-                            {540, 70});
+                            {560, 64});
     head->bold = true;
-    RectTransform::Of(head->gameObject())->Place({0.5f, 1}, {0, -470}, {540, 70});
+    head->wordWrap = false;
+    head->autoSize = true;
+    head->fontSizeMin = 30;
+    RectTransform::Of(head->gameObject())->Place({0.5f, 1}, {0, -440}, {560, 64});
     Text* body = CreateText(c, "Body", "물고기를 모아 상자를 열면\n길 잃은 고양이가 집으로 돌아가요.", 30,
-                            Palette::InkSoft, TextAlignment::Center, {540, 100});
-    RectTransform::Of(body->gameObject())->Place({0.5f, 1}, {0, -550}, {540, 100});
+                            Palette::InkSoft, TextAlignment::Center, {560, 90});
+    RectTransform::Of(body->gameObject())->Place({0.5f, 1}, {0, -520}, {560, 90});
 
     Image* play = CreatePanel(c, "Play", {320, 90}, Palette::Secondary, 45);
-    RectTransform::Of(play->gameObject())->Place({0.5f, 0}, {0, 60}, {320, 90});
+    RectTransform::Of(play->gameObject())->Place({0.5f, 0}, {0, 40}, {320, 90});
     play->raycastTarget = false;
     Text* playLabel = CreateText(play->transform(), "Label", "지금 함께하기", 36, Palette::White);
     playLabel->bold = true;

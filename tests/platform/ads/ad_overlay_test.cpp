@@ -82,7 +82,7 @@ TEST_F(AdOverlayTest, CoversTheGameAndOffersCloseOnlyAtTheEnd) {
     EventSystem::Click(closeSpot);
     h.Frame();
     EXPECT_EQ(gameClicks, 0);
-    EXPECT_NE(network->showing(), nullptr);
+    ASSERT_NE(network->showing(), nullptr);
 
     h.Seconds(2);
     EXPECT_EQ(overlay->countdownText()->text, "3");
