@@ -2,7 +2,8 @@
 // 300 rows, three box colliders per tile, one body running forward at 16
 // units/s with a ground box check and a box cast down at every step (as the
 // cat does), 100 fish triggers ahead of it. Rows and fish the body leaves 10
-// units behind are moved ahead, as the pools do. Prints the time of one fixed
+// units behind go back to their pool and out again ahead (deactivated, moved,
+// activated), as the game's pools do. Prints the time of one fixed
 // step (the Time column, in microseconds) and heap allocations per step once
 // warmed up (Bullet's memory goes through ::operator new too, so the count
 // covers it).
@@ -86,15 +87,10 @@ struct Runner : Component {
     }
 };
 
-// Fish taken by the body go 200 units ahead.
+// A fish the body touches is taken (counted); the pool reuses it later.
 struct Fish : Component {
-    Transform* cat = nullptr;
     long long* taken = nullptr;
-    void OnTriggerEnter(Collider*) override {
-        ++*taken;
-        Vector3 p = transform()->position();
-        transform()->SetPosition({p.x, p.y, cat->position().z + 200});
-    }
+    void OnTriggerEnter(Collider*) override { ++*taken; }
 };
 
 struct World {
@@ -145,24 +141,31 @@ void Build(World& w, bool full) {
         s->SetRadius(0.4f);
         s->SetIsTrigger(true);
         auto* fc = f->AddComponent<Fish>();
-        fc->cat = w.cat->transform();
         fc->taken = &w.taken;
         w.fish.push_back(f);
     }
 }
 
-// Rows more than 10 units behind the body move 300 rows ahead.
+// What the pools do with objects more than 10 units behind the body: back
+// to the pool (deactivated), then out again ahead (moved, activated). Rows go
+// 300 rows ahead, fish 200 units.
+void Reuse(GameObject* g, Vector3 p) {
+    g->SetActive(false);
+    g->transform()->SetPosition(p);
+    g->SetActive(true);
+}
+
 void Recycle(World& w) {
     float behind = w.cat->transform()->position().z - 10;
     for (Tile& t : w.tiles) {
         if (kRowLength * static_cast<float>(t.row) >= behind) continue;
         t.row += kRows;
         Vector3 p = t.root->transform()->position();
-        t.root->transform()->SetPosition({p.x, p.y, kRowLength * static_cast<float>(t.row)});
+        Reuse(t.root, {p.x, p.y, kRowLength * static_cast<float>(t.row)});
     }
     for (GameObject* f : w.fish) {
         Vector3 p = f->transform()->position();
-        if (p.z < behind) f->transform()->SetPosition({p.x, p.y, p.z + 200});
+        if (p.z < behind) Reuse(f, {p.x, p.y, p.z + 200});
     }
 }
 
