@@ -28,9 +28,11 @@ struct State {
     double rewardedRetryAt = -1;   // real time of the next try after a failed load
 };
 
+// Lives for the whole process and is never destroyed: its SDK units hold
+// engine hooks, and the engine may be gone by the time statics are torn down.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 // Bumped whenever the manager starts afresh; SDK events of an earlier start

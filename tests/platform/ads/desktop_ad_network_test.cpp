@@ -224,6 +224,7 @@ TEST_F(DesktopNetwork, RewardedWatchedToTheEndPaysOnceAsItCloses) {
     InitNow();
     Log_ log;
     auto ad = LoadedRewarded(log);
+    Time::timeScale = 0;  // the game is paused under the advertisement: real time still runs
     ad->Show();
     h.Frame();
     EXPECT_FALSE(ad->IsLoaded());  // used up by the showing
