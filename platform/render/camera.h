@@ -35,7 +35,8 @@ public:
     int cullingMask = ~0;        // layers drawn
     Rect rect{0, 0, 1, 1};       // part of the screen, in viewport units
 
-    // The camera tagged "MainCamera", else the first active one; null if none.
+    // The active camera tagged "MainCamera", else the active camera with the
+    // lowest depth; null if none.
     static Camera* main();
     static const std::vector<Camera*>& allCameras() { return RenderList<Camera>::All(); }
 

@@ -28,6 +28,12 @@ void Graphics::DrawMesh(std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix, std
     RenderSystem::Install();
     MeshQueue().push_back({std::move(mesh), matrix, std::move(material), std::move(properties), layer});
 }
+void Graphics::DrawMesh(std::shared_ptr<Mesh> mesh, const Transform* at, std::shared_ptr<Material> material,
+                        std::shared_ptr<MaterialPropertyBlock> properties, int layer) {
+    if (!at) return;
+    DrawMesh(std::move(mesh), Matrix4x4::TRS(at->position(), at->rotation(), at->lossyScale()), std::move(material),
+             std::move(properties), layer);
+}
 const std::vector<DrawMeshCommand>& Graphics::Pending() { return MeshQueue(); }
 void Graphics::Clear() { MeshQueue().clear(); }
 

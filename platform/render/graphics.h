@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/core/game_object.h"
 #include "platform/render/material.h"
 #include "platform/render/matrix.h"
 #include "platform/render/mesh.h"
@@ -46,6 +47,9 @@ struct RenderStats {
 class Graphics {
 public:
     static void DrawMesh(std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix, std::shared_ptr<Material> material,
+                         std::shared_ptr<MaterialPropertyBlock> properties = nullptr, int layer = 0);
+    // At a transform's current placement (its position, rotation and scale).
+    static void DrawMesh(std::shared_ptr<Mesh> mesh, const Transform* at, std::shared_ptr<Material> material,
                          std::shared_ptr<MaterialPropertyBlock> properties = nullptr, int layer = 0);
     static const std::vector<DrawMeshCommand>& Pending();
     static void Clear();

@@ -145,13 +145,15 @@ bool Window::Open(const WindowOptions& options) {
 }
 
 void Window::Close() {
-    if (current_ == this) current_ = nullptr;
     if (imgui_) {
+        if (glContext_) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(glContext_));
+        onImGuiShutdown.Invoke();
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
         imgui_ = false;
     }
+    if (current_ == this) current_ = nullptr;
     if (renderer_) {
         renderer_->Shutdown();
         renderer_.reset();

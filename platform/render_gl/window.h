@@ -11,6 +11,8 @@
 // onImGuiDraw is raised between ImGui::NewFrame and ImGui::Render, so UI code
 // draws on top of the scene. onImGuiSetup is raised once, after the ImGui
 // context exists and before the first frame: fonts are added there.
+// onImGuiShutdown is raised when the window closes, while the ImGui and GL
+// contexts still exist: GL textures made for ImGui are released there.
 //
 //   platform::WindowOptions opts;
 //   platform::WindowOptions::FromArgs(args, opts, &error);
@@ -33,6 +35,7 @@ class Window {
 public:
     static inline Event<> onImGuiSetup;
     static inline Event<> onImGuiDraw;
+    static inline Event<> onImGuiShutdown;
 
     Window();
     ~Window();
