@@ -163,7 +163,9 @@ void PlayerController::FixedUpdate() {
     CheckGround();
     float forward = ForwardSpeed(gm ? gm->playerScore.MoveDistance() : 0.f);
     Vector3 v = charRigidbody ? charRigidbody->velocity() : Vector3{};
-    float vy = v.y;
+    // Standing, the vertical position is locked: the body has no vertical
+    // speed, whatever the force pressing it down has added to the reading.
+    float vy = (isGround && !isJumping) ? 0.f : v.y;
     float now = static_cast<float>(Time::time);
     if (!isJumping && (isGround || now < lastGroundTouchTime + 0.25f) && jumpCheck) {
         jumpCheck = false;
