@@ -55,6 +55,7 @@ void FishObj::BonusChange() {
 }
 
 void FishObj::Update() {
+    if (CheckBehind()) return;
     bool bonus = GameManager::instance && GameManager::instance->IsFishBonus;
     if (bonus != bonusCheck) {
         bonusCheck = bonus;

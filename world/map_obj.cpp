@@ -1,5 +1,6 @@
 #include "world/map_obj.h"
 
+#include "platform/core/time.h"
 #include "run/game_manager.h"
 #include "run/map_tool_manager.h"
 
@@ -17,19 +18,19 @@ Vector3 MapObj::SetPosition(Vector3 pos, int line) {
     return p;
 }
 
-void MapObj::OnEnable() { StartRoutine(RemoveCheck()); }
-void MapObj::OnDisable() {}  // deactivation stops the check
+void MapObj::OnEnable() { nextCheckTime_ = platform::Time::time + kCheckInterval; }
 
-platform::Routine MapObj::RemoveCheck() {
-    while (true) {
-        co_await platform::WaitSeconds(2.f);
-        if (MapToolManager::IsMapTool) continue;
-        GameManager* gm = GameManager::instance;
-        if (gm && gm->GetPlayerPos().z > objZPos + 10.f) {
-            gm->RemoveObj(this);
-            co_return;
-        }
+bool MapObj::CheckBehind() {
+    // Same tolerance as the engine's timed waits.
+    if (platform::Time::time + 1e-7 < nextCheckTime_) return false;
+    nextCheckTime_ += kCheckInterval;
+    if (MapToolManager::IsMapTool) return false;
+    GameManager* gm = GameManager::instance;
+    if (gm && gm->GetPlayerPos().z > objZPos + kRemoveDistance) {
+        gm->RemoveObj(this);
+        return !gameObject()->activeInHierarchy();
     }
+    return false;
 }
 
 }  // namespace Mewlark

@@ -219,7 +219,7 @@ void TileObj_InGame::DestroyBlocker() {
 // ------------------------------------------------------------ delayed traps
 
 void TileObj_InGame::Update() {
-    if (isDestroyTriggered) return;
+    if (CheckBehind() || isDestroyTriggered) return;
     if (trapFlag != TrapFlag::DestroyTile_Dragon && trapFlag != TrapFlag::DestroyTile_Drop) return;
     GameManager* session = GameManager::instance;
     if (!session || !(session->GetPlayerPos().z > objZPos - kTriggerDistance)) return;

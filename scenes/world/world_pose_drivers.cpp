@@ -48,8 +48,9 @@ std::shared_ptr<const platform::AnimatorController> DragonAnimatorController() {
 }
 
 void FishSpinDriver::OnAnimatorPose(platform::Animator& a) {
-    platform::AnimatorStateInfo s = a.GetCurrentAnimatorStateInfo(0);
-    float t = s.normalizedTime - std::floor(s.normalizedTime);
+    // The spin state takes its normalized time from this parameter.
+    float nt = a.GetFloat("Normalized Time");
+    float t = nt - std::floor(nt);
     transform()->SetLocalRotation(Quaternion::Euler(0, t * 360.f, std::sin(t * kTau * 2.f) * 8.f));
     transform()->SetLocalPosition({0, std::sin(t * kTau) * 0.08f, 0});
 }
@@ -62,14 +63,17 @@ void DragonPoseDriver::RemapReferences(const platform::Remapper& m) {
 }
 
 void DragonPoseDriver::OnAnimatorPose(platform::Animator& a) {
-    platform::AnimatorStateInfo s = a.GetCurrentAnimatorStateInfo(0);
-    float t = s.normalizedTime - std::floor(s.normalizedTime);
-    // Wing beat amplitude (degrees), rest angle and body bob per state.
-    float amplitude = 8.f, rest = 25.f, bob = 0.03f, pitch = 0.f;
-    if (s.IsName("Hover")) amplitude = 35.f, rest = 5.f, bob = 0.12f;
-    else if (s.IsName("Fly")) amplitude = 50.f, rest = 0.f, bob = 0.18f, pitch = -6.f;
-    else if (s.IsName("FlyAcross")) amplitude = 60.f, rest = -5.f, bob = 0.1f, pitch = -12.f;
-    float beat = std::sin(t * kTau);
+    // The states follow "animation" (see DragonAnimatorController); the pose
+    // reads the parameter, which costs nothing per frame.
+    int state = a.GetInteger("animation");
+    // Wing beat amplitude (degrees), rest angle, body bob and beats per second.
+    float amplitude = 8.f, rest = 25.f, bob = 0.03f, pitch = 0.f, rate = 0.5f;
+    if (state == 1) amplitude = 35.f, rest = 5.f, bob = 0.12f, rate = 1.25f;
+    else if (state == 2) amplitude = 50.f, rest = 0.f, bob = 0.18f, pitch = -6.f, rate = 2.f;
+    else if (state == 17) amplitude = 60.f, rest = -5.f, bob = 0.1f, pitch = -12.f, rate = 2.5f;
+    phase_ += platform::Time::deltaTime * rate;
+    phase_ -= std::floor(phase_);
+    float beat = std::sin(phase_ * kTau);
     float angle = rest + beat * amplitude;
     if (wingLeft) {
         wingLeft->SetLocalPosition(wingLeftRoot);

@@ -28,6 +28,9 @@ public:
 
     void RemapReferences(const platform::Remapper& m) override;
     void OnAnimatorPose(platform::Animator& a) override;
+
+private:
+    float phase_ = 0;  // of the wing beat, 0..1
 };
 
 // Turns its object slowly about y and lets it float up and down.
