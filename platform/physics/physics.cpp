@@ -52,6 +52,7 @@ bool ProxyMayMatch(const btBroadphaseProxy* proxy, int mask, bool triggers) {
 template <typename Fn>
 void ForEachCollider(const btCollisionObject* obj, Fn&& fn) {
     if (obj->getUserIndex() == detail::kBody) {
+        if (!obj->getCollisionShape()->isCompound()) return;  // a body without solid colliders
         auto* cs = static_cast<const btCompoundShape*>(obj->getCollisionShape());
         for (int i = 0; i < cs->getNumChildShapes(); ++i) {
             const btCollisionShape* child = cs->getChildShape(i);

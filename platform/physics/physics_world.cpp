@@ -69,7 +69,7 @@ ColliderState::ColliderState(Collider* c, std::unique_ptr<btConvexInternalShape>
 ColliderState::~ColliderState() = default;
 
 BodyState::BodyState(Rigidbody* b) : owner(b) {
-    btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, &compound, btVector3(1, 1, 1));
+    btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, &empty, btVector3(1, 1, 1));
     body = std::make_unique<btRigidBody>(info);
     body->setUserPointer(b);
     body->setUserIndex(kBody);
@@ -91,9 +91,10 @@ PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
-    // Bullet re-inserts 1% of the static tree's leaves at every step after
-    // any of them moved, to keep the tree tight; with pools moving rows every
-    // few steps that never stops. One leaf a step keeps up with pool moves.
+    // While the static tree settles after moves (with pools, always) Bullet
+    // re-inserts this percentage of its leaves at every step. Fewer leaves the
+    // tree loose after the rows that pools move and queries slow down; more
+    // costs more than it saves (bench_physics: 1 is best, 0 and 3 are slower).
     broadphase_->m_fupdates = 1;
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -155,6 +156,7 @@ BodyState& PhysicsWorld::StateOf(Rigidbody* b) {
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* obj, int childIndex) {
     if (!obj) return nullptr;
     if (obj->getUserIndex() == kBody) {
+        if (!obj->getCollisionShape()->isCompound()) return nullptr;
         auto* cs = static_cast<const btCompoundShape*>(obj->getCollisionShape());
         int n = cs->getNumChildShapes();
         if (childIndex < 0 && n == 1) childIndex = 0;
@@ -381,6 +383,7 @@ void PhysicsWorld::BodyDisabled(Rigidbody* b) {
     // Its colliders become static (or join a body further up) if they stay.
     while (!s.attached.empty()) {
         Collider* c = s.attached.back();
+        s.attached.pop_back();
         Detach(c);
         if (c->state_->live) MarkDirty(c);
     }
@@ -425,11 +428,10 @@ void PhysicsWorld::RemoveBodyFromWorld(BodyState& s) {
     s.inWorld = false;
 }
 
-
 void PhysicsWorld::RefreshBodyShape(BodyState& s) {
     Rigidbody* b = s.owner;
     btRigidBody* rb = s.body.get();
-    s.compound.recalculateLocalAabb();
+    if (s.compound.getNumChildShapes() > 0) s.compound.recalculateLocalAabb();
     float friction = 1e9f;
     for (Collider* c : s.attached)
         if (!c->isTrigger_) friction = std::min(friction, c->friction_);
@@ -463,25 +465,33 @@ void PhysicsWorld::ApplyBody(Rigidbody* b) {
     s.dirty = false;
     if (!s.live || !b->isActiveAndEnabled()) return;
     btRigidBody* rb = s.body.get();
-    if (s.inWorld && s.inWorldKinematic != b->kinematic_) RemoveBodyFromWorld(s);
-    bool added = false;
+    // Bullet sorts bodies into static, kinematic and dynamic when they are
+    // added, and caches collision algorithms by shape type: a change of
+    // either takes the body out and back in.
+    btCollisionShape* shape = s.compound.getNumChildShapes() > 0 ? static_cast<btCollisionShape*>(&s.compound)
+                                                                  : static_cast<btCollisionShape*>(&s.empty);
+    if (s.inWorld && (s.inWorldKinematic != b->kinematic_ || rb->getCollisionShape() != shape))
+        RemoveBodyFromWorld(s);
     if (!s.inWorld) {
+        // Placed first, so that Bullet files it under its real bounds.
+        btTransform pose = BodyPose(b);
+        rb->setWorldTransform(pose);
+        rb->setInterpolationWorldTransform(pose);
+        rb->setCollisionShape(shape);
         AddBodyToWorld(s);
-        added = true;
+        rb->setLinearVelocity(ToBt(b->pendingVelocity_));
+        rb->setAngularVelocity(ToBt(b->pendingAngularVelocity_));
+        s.poseStale = false;
     }
     if (s.shapeStale) RefreshBodyShape(s);
 
-    if (s.poseStale || added) {
+    if (s.poseStale) {
         btTransform pose = BodyPose(b);
         rb->setWorldTransform(pose);
         // A kinematic body keeps its previous placement so that Bullet sees
         // the move as velocity when it pushes dynamic bodies.
-        if (!b->kinematic_ || added) rb->setInterpolationWorldTransform(pose);
+        if (!b->kinematic_) rb->setInterpolationWorldTransform(pose);
         s.poseStale = false;
-        if (added) {
-            rb->setLinearVelocity(ToBt(b->pendingVelocity_));
-            rb->setAngularVelocity(ToBt(b->pendingAngularVelocity_));
-        }
     }
     RigidbodyConstraints k = b->constraints_;
     auto f = [&](RigidbodyConstraints axis) { return HasAny(k, axis) ? 0.f : 1.f; };

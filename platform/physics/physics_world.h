@@ -59,6 +59,7 @@ struct BodyState {
 
     Rigidbody* owner;
     btCompoundShape compound{false, 4};
+    btEmptyShape empty;  // the body's shape while it has no solid collider (an empty compound has no bounds)
     std::unique_ptr<btRigidBody> body;
     std::vector<Collider*> attached;  // colliders moving with this body (solid and trigger)
     Vector3 stepStartVelocity;  // before the solver of the last step (Collision::relativeVelocity)

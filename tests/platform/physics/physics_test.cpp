@@ -617,6 +617,26 @@ TEST(PhysicsBodies, BodyAddedAfterItsCollidersTakesThemAlong) {
     EXPECT_TRUE(Physics::CheckSphere({0, y, 0}, 0.1f));
 }
 
+TEST(PhysicsBodies, BodyWithoutCollidersFallsUntilItGetsOne) {
+    Fixture f;
+    Box("ground", {0, 0, 0}, {10, 1, 10});
+    GameObject* g = GameObject::Create("bare");
+    g->transform()->SetPosition({0, 20, 0});
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->SetFreezeRotation(true);
+    f.h.Seconds(0.5);
+    EXPECT_NEAR(g->transform()->position().y, 20 - 0.5f * 9.81f * 0.25f, 0.1f);
+    EXPECT_FALSE(Physics::CheckSphere({0, g->transform()->position().y, 0}, 0.1f));
+    auto* col = g->AddComponent<BoxCollider>();
+    col->SetSize({0.8f, 0.8f, 0.8f});
+    f.h.Seconds(3);
+    EXPECT_NEAR(g->transform()->position().y, 0.9f, 0.03f);
+    // Its only collider switched off: it falls again, through the ground.
+    col->SetEnabled(false);
+    f.h.Seconds(1);
+    EXPECT_LT(g->transform()->position().y, -2.f);
+}
+
 TEST(PhysicsStepping, WorldStepsWithTheFixedStepOfGameTime) {
     struct Case {
         float timeScale;
