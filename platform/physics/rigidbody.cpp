@@ -38,12 +38,23 @@ void Rigidbody::SetMass(float m) {
     PhysicsWorld::Get().MarkDirty(this);
 }
 
+namespace {
+// A frozen position axis has no velocity.
+Vector3 Unfrozen(Vector3 v, RigidbodyConstraints c) {
+    if (HasAny(c, RigidbodyConstraints::FreezePositionX)) v.x = 0;
+    if (HasAny(c, RigidbodyConstraints::FreezePositionY)) v.y = 0;
+    if (HasAny(c, RigidbodyConstraints::FreezePositionZ)) v.z = 0;
+    return v;
+}
+}  // namespace
+
 Vector3 Rigidbody::velocity() const {
-    if (btRigidBody* rb = Live(state_)) return FromBt(rb->getLinearVelocity());
-    return pendingVelocity_;
+    if (btRigidBody* rb = Live(state_)) return Unfrozen(FromBt(rb->getLinearVelocity()), constraints_);
+    return Unfrozen(pendingVelocity_, constraints_);
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
+    v = Unfrozen(v, constraints_);
     pendingVelocity_ = v;
     if (btRigidBody* rb = Live(state_)) rb->setLinearVelocity(ToBt(v));
 }
@@ -71,6 +82,8 @@ void Rigidbody::SetUseGravity(bool on) {
 
 void Rigidbody::SetConstraints(RigidbodyConstraints c) {
     constraints_ = c & RigidbodyConstraints::FreezeAll;
+    // Freezing an axis stops the body along it at once.
+    SetVelocity(velocity());
     if (!state_) return;
     PhysicsWorld& w = PhysicsWorld::Get();
     // Settings take effect before the next step; apply now so that velocity

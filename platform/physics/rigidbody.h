@@ -73,8 +73,9 @@ public:
     void SetUseGravity(bool on);
 
     // Frozen position axes keep the coordinate they had when frozen (or were
-    // last set to from code) and lose their velocity; frozen rotation axes do
-    // not turn. May be changed between any two steps.
+    // last set to from code) and have no velocity: freezing one drops the
+    // body's speed along it at once, and velocity reads 0 on it. Frozen
+    // rotation axes do not turn. May be changed between any two steps.
     RigidbodyConstraints constraints() const { return constraints_; }
     void SetConstraints(RigidbodyConstraints c);
     bool freezeRotation() const {

@@ -576,6 +576,15 @@ TEST(PhysicsBodies, GravityFrozenAxesAndConstantForce) {
     EXPECT_NEAR(locked.go->transform()->position().z, 3, 1e-3f);
     EXPECT_NEAR(pushed.rb->velocity().y, -37.5f, 0.05f);  // 75 / 2 per second
 
+    // Frozen in mid-fall: no vertical speed from that moment; the rest stays.
+    free.rb->SetVelocity({1, free.rb->velocity().y, 2});
+    free.rb->SetConstraints(RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation);
+    EXPECT_EQ(free.rb->velocity(), (Vector3{1, 0, 2}));
+    free.rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    EXPECT_EQ(free.rb->velocity().y, 0);  // released: it starts falling from rest
+    free.rb->SetVelocity({0, 12, 0});      // a jump
+    EXPECT_EQ(free.rb->velocity().y, 12);
+
     // Released: falls; the force switched off: keeps its speed.
     locked.rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
     force->SetEnabled(false);
