@@ -1,5 +1,7 @@
 #include "platform/ads/ad_overlay.h"
 
+#include <algorithm>
+
 #include "platform/base/strings.h"
 #include "platform/ui/safe_area.h"
 #include "platform/ui/ui_factory.h"
@@ -13,7 +15,11 @@ namespace {
 constexpr Color kBackdrop = Color::FromRGB(0x3B2E4A);
 constexpr Color kCard = Color::FromRGB(0xFFF6E9);
 constexpr Color kTag = Color::FromRGB(0xFFD98E);
-constexpr Color kTrack = Color(1, 1, 1, 0.22f);
+// Opaque tints of the backdrop (a light veil over it).
+constexpr Color kTrack = Color::FromRGB(0x665C72);
+constexpr Color kDisc = Color::FromRGB(0x5E546B);
+constexpr float kBarWidth = 600;
+constexpr float kBarHeight = 16;
 
 // Keeps the overlay in step with the showing it draws (after the network's
 // step of the frame, before drawing).
@@ -39,7 +45,9 @@ public:
         close->gameObject()->SetActive(offered);
         number->SetText(std::to_string(left));
         ring->SetFillAmount(1 - showing->progress());
-        bar->SetFillAmount(showing->progress());
+        float width = kBarWidth * showing->progress();
+        bar->gameObject()->SetActive(width >= kBarHeight);
+        RectTransform::Of(bar->gameObject())->SetSizeDelta({std::max(width, kBarHeight), kBarHeight});
         if (rewarded) {
             status->SetText(offered ? "시청 완료! 닫기를 누르면 보상을 받습니다."
                                     : Format("끝까지 시청하면 보상을 받습니다 · {0}초", left));
@@ -127,7 +135,7 @@ void AdOverlay::ShowingStarted(DesktopAdNetwork& network, const AdShowing& showi
     // Countdown: a ring that empties around the seconds left.
     GameObject* countdown = CreateUIObject("Countdown", s);
     RectTransform::Of(countdown)->Place({1, 1}, {-28, -28}, {104, 104});
-    Image* disc = CreateImage(countdown->transform(), "Disc", Sprite::Circle(), Color(1, 1, 1, 0.18f), {104, 104});
+    Image* disc = CreateImage(countdown->transform(), "Disc", Sprite::Circle(), kDisc, {104, 104});
     RectTransform::Of(disc->gameObject())->Stretch();
     Image* ring = CreateImage(countdown->transform(), "Ring", Sprite::Circle(), Palette::Primary, {104, 104});
     RectTransform::Of(ring->gameObject())->Stretch();
@@ -155,13 +163,12 @@ void AdOverlay::ShowingStarted(DesktopAdNetwork& network, const AdShowing& showi
     Text* status = CreateText(s, "Status", "", 32, Palette::White, TextAlignment::Center, {640, 60});
     RectTransform::Of(status->gameObject())->Place({0.5f, 0}, {0, 130}, {640, 60});
 
-    Image* track = CreateImage(s, "Progress", Sprite::RoundedRect(8), kTrack, {600, 16});
-    RectTransform::Of(track->gameObject())->Place({0.5f, 0}, {0, 90}, {600, 16});
+    Image* track = CreateImage(s, "Progress", Sprite::RoundedRect(8), kTrack, {kBarWidth, kBarHeight});
+    RectTransform::Of(track->gameObject())->Place({0.5f, 0}, {0, 90}, {kBarWidth, kBarHeight});
     track->raycastTarget = false;
-    Image* bar = CreateImage(track->transform(), "Fill", Sprite::RoundedRect(8), Palette::Primary, {600, 16});
-    RectTransform::Of(bar->gameObject())->Stretch();
-    bar->type = Image::Type::Filled;
-    bar->fillMethod = FillMethod::Horizontal;
+    // The bar grows from the left as a rounded strip of its own.
+    Image* bar = CreateImage(track->transform(), "Fill", Sprite::RoundedRect(8), Palette::Primary, {0, 16});
+    RectTransform::Of(bar->gameObject())->Place({0, 0.5f}, {0, 0}, {0, 16});
     bar->raycastTarget = false;
 
     view->countdown = countdown;
