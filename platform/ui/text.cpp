@@ -114,6 +114,11 @@ std::uint64_t TextMetrics::generation() { return Generation(); }
 float TextMetrics::Advance(char32_t cp, float fontSize, bool bold) {
     if (cp == '\n' || cp == '\r') return 0;
     if (auto& fn = AdvanceSlot()) return fn(cp, fontSize, bold);
+    return EstimatedAdvance(cp, fontSize, bold);
+}
+
+float TextMetrics::EstimatedAdvance(char32_t cp, float fontSize, bool bold) {
+    if (cp == '\n' || cp == '\r') return 0;
     return Estimate(cp) * fontSize * (bold ? 1.05f : 1.f);
 }
 

@@ -42,6 +42,8 @@ public:
     using AdvanceFn = std::function<float(char32_t cp, float fontSize, bool bold)>;
     static void SetAdvanceFunction(AdvanceFn fn);  // null: the built-in estimate
     static float Advance(char32_t cp, float fontSize, bool bold);
+    // The built-in estimate (a Korean gothic face's proportions).
+    static float EstimatedAdvance(char32_t cp, float fontSize, bool bold);
     // Line height as a multiple of the font size (lineSpacing 1).
     static constexpr float kLineHeight = 1.2f;
     // Increases whenever the advance function changes (cached layouts redo).

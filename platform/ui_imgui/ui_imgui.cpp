@@ -32,6 +32,10 @@ constexpr const char* kBoldFont = "/usr/share/fonts/truetype/nanum/NanumGothicBo
 
 ImFont* g_regular = nullptr;
 ImFont* g_bold = nullptr;
+// The ImGui context the fonts and picture textures belong to: when it goes
+// away (the window closed) they are forgotten.
+ImGuiContext* g_fontContext = nullptr;
+ImGuiContext* g_textureContext = nullptr;
 
 // ------------------------------------------------------------ glyph set
 
@@ -352,7 +356,8 @@ void DrawShape(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
 }
 
 void DrawText(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
-    ImFont* font = c.bold && g_bold ? g_bold : (g_regular ? g_regular : ImGui::GetFont());
+    bool ours = g_fontContext == ImGui::GetCurrentContext();
+    ImFont* font = ours && c.bold && g_bold ? g_bold : (ours && g_regular ? g_regular : ImGui::GetFont());
     float px = c.fontPx / m.fsy;
     if (px < 1) return;
     ImVec2 pos = m(c.textPos);
@@ -402,7 +407,10 @@ bool AddGameFonts(float pixelSize) {
     io.FontDefault = g_regular;
     io.Fonts->Build();
     // Layouts measure with the glyphs that will be drawn.
+    g_fontContext = ImGui::GetCurrentContext();
     TextMetrics::SetAdvanceFunction([](char32_t cp, float size, bool bold) {
+        if (!g_fontContext || ImGui::GetCurrentContext() != g_fontContext)
+            return TextMetrics::EstimatedAdvance(cp, size, bold);
         ImFont* f = bold ? g_bold : g_regular;
         float adv = cp <= 0xFFFF ? f->GetCharAdvance(static_cast<ImWchar>(cp)) : f->FallbackAdvanceX;
         return adv * size / f->FontSize;
@@ -430,6 +438,10 @@ void DrawCommands(ImDrawList* dl, const std::vector<DrawCommand>& cmds) {
 }
 
 void DrawAll(ImDrawList* dl) {
+    if (ImGui::GetCurrentContext() != g_textureContext) {
+        Textures().clear();  // made in a GL context that is gone
+        g_textureContext = ImGui::GetCurrentContext();
+    }
     Canvas::ForceUpdateCanvases();
     DrawBuilder b;
     BuildDrawList(b);
