@@ -53,7 +53,7 @@ const std::vector<MeshPtr>& TileTops() {
         }
         {
             ModelBuilder b = slab(Mix(Palette::Grass, Palette::Leaf, 0.5f));
-            AddSpeckles(b, Palette::Soften(Palette::LeafDark, 0.1f), 0.16f, 0.18f, 4, 0.9f);
+            AddSpeckles(b, Mix(Palette::Grass, Palette::LeafDark, 0.45f), 0.1f, 0.15f, 5, 0.9f);
             v.push_back(b.BuildMesh("TileTop_Clover"));
         }
         return v;
@@ -246,10 +246,12 @@ const std::vector<MeshPtr>& TopDecorations() {
 
 MeshPtr DragonDropMarker() {
     static const MeshPtr m = [] {
+        // A rock's shadow in a red ring.
         ModelBuilder b;
-        b.Add(Mesh::Cylinder(0.9f, 0.03f, 16), Palette::Coral, {0, 0, 0});
-        b.Add(Mesh::Cylinder(0.7f, 0.035f, 16), Palette::Soften(Palette::Coral, 0.45f), {0, 0.002f, 0});
-        b.Add(Mesh::Cylinder(0.35f, 0.04f, 12), Palette::Coral, {0, 0.004f, 0});
+        const Color red = Palette::Shade(Palette::Coral, 0.08f);
+        b.Add(Mesh::Cylinder(0.92f, 0.03f, 18), red, {0, 0, 0});
+        b.Add(Mesh::Cylinder(0.74f, 0.035f, 18), Mix(Palette::Charcoal, Palette::Lavender, 0.35f), {0, 0.002f, 0});
+        b.Add(Mesh::Cylinder(0.4f, 0.04f, 14), red, {0, 0.004f, 0});
         return b.BuildMesh("Marker_DragonDrop");
     }();
     return m;
@@ -258,7 +260,7 @@ MeshPtr DragonDropMarker() {
 MeshPtr TileDropMarker() {
     static const MeshPtr m = [] {
         ModelBuilder b;
-        Color edge = Palette::Butter, crack = Palette::Coral;
+        Color edge = Palette::Shade(Palette::Coral, 0.08f), crack = Palette::Charcoal;
         b.Add(Mesh::Box({1.9f, 0.03f, 0.12f}), edge, {0, 0, 0.89f});
         b.Add(Mesh::Box({1.9f, 0.03f, 0.12f}), edge, {0, 0, -0.89f});
         b.Add(Mesh::Box({0.12f, 0.03f, 1.9f}), edge, {0.89f, 0, 0});
@@ -267,6 +269,15 @@ MeshPtr TileDropMarker() {
         b.Add(Mesh::Box({0.7f, 0.035f, 0.06f}), crack, {0.35f, 0, -0.05f}, {0, -40, 0});
         b.Add(Mesh::Box({0.5f, 0.035f, 0.06f}), crack, {0.1f, 0, -0.45f}, {0, 75, 0});
         return b.BuildMesh("Marker_TileDrop");
+    }();
+    return m;
+}
+
+platform::MaterialPtr MarkerMaterial() {
+    static const platform::MaterialPtr m = [] {
+        auto mat = platform::Material::Create("Marker", Color::white());
+        mat->unlit = true;  // a warning reads the same in sun and shade
+        return mat;
     }();
     return m;
 }
@@ -297,11 +308,18 @@ const DragonMeshes& Dragon() {
         out.body = body.BuildMesh("Dragon_Body");
 
         auto wing = [](float side) {
+            // An arm swept up and out, with a membrane that hangs from it in
+            // three scallops; the hinge is at the origin.
             ModelBuilder w;
-            const Color membrane = Palette::Shade(Color::white(), 0.08f);
-            w.Add(Mesh::Cylinder(0.05f, 1.1f, 5), Color::white(), {side * 0.55f, 0.05f, 0}, {0, 0, 90});
-            w.Add(Mesh::RoundedBox({1.0f, 0.05f, 0.7f}, 0.02f, 1), membrane, {side * 0.55f, 0, -0.3f}, {0, side * 12.f, 0});
-            w.Add(Mesh::Cone(0.12f, 0.3f, 4), Palette::Butter, {side * 1.15f, 0.05f, 0}, {0, 0, side * -90.f});
+            const Color membrane = Palette::Shade(Color::white(), 0.1f);
+            w.Add(Mesh::Capsule(0.06f, 1.25f, 6, 4), Color::white(), {side * 0.55f, 0.25f, 0}, {0, 0, side * -65.f});
+            for (int i = 0; i < 3; ++i) {
+                float x = side * (0.3f + 0.33f * static_cast<float>(i));
+                float top = 0.12f + 0.18f * static_cast<float>(i);
+                w.Add(Mesh::RoundedBox({0.42f, 0.62f - 0.08f * static_cast<float>(i), 0.04f}, 0.02f, 1), membrane,
+                      {x, top - 0.15f, -0.06f * static_cast<float>(i)}, {0, side * 12.f, side * 12.f});
+            }
+            w.Add(Mesh::Cone(0.09f, 0.26f, 4), Palette::Butter, {side * 1.12f, 0.8f, 0}, {0, 0, side * -25.f});
             return w.BuildMesh(side < 0 ? "Dragon_WingL" : "Dragon_WingR");
         };
         out.wingLeft = wing(-1.f);
@@ -352,11 +370,26 @@ const std::vector<platform::MaterialPtr>& DragonSkins() {
 
 MeshPtr Fish() {
     static const MeshPtr m = [] {
-        // Near-white so that the material colour (and the bonus override) paints it.
+        // Near-white so that the material colour (and the bonus override)
+        // paints it; fins a shade darker and a pale belly for contrast.
+        const Color body = Color::white(), fin = Palette::Shade(Color::white(), 0.22f);
+        const Color belly = Palette::Soften(Palette::Cream, 0.2f);
         ModelBuilder b;
-        b.AddModel(platform::SampleModels::Fish(Color::white(), Palette::Soften(Palette::Lavender, 0.55f)), {}, {},
-                   {1.15f, 1.15f, 1.15f});
-        b.Add(Mesh::Sphere(0.12f, 6, 4), Palette::Soften(Palette::Cream, 0.3f), {0, -0.08f, 0.05f}, {}, {0.8f, 0.6f, 2.2f});
+        b.Add(Mesh::Sphere(0.34f, 10, 6), body, {0, 0, 0.02f}, {}, {0.5f, 0.78f, 1.25f});
+        b.Add(Mesh::Sphere(0.2f, 8, 5), belly, {0, -0.1f, 0.06f}, {}, {0.75f, 0.6f, 1.7f});
+        // A forked tail: two flat cones spread up and down.
+        b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, 0.1f, -0.5f}, {-120, 0, 0}, {0.25f, 1, 1});
+        b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, -0.1f, -0.5f}, {-60, 0, 0}, {0.25f, 1, 1});
+        b.Add(Mesh::Cone(0.14f, 0.26f, 4), fin, {0, 0.3f, -0.02f}, {-25, 0, 0}, {0.22f, 1, 1.5f});
+        b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {0.14f, -0.1f, 0.12f}, {0, 0, -70}, {0.3f, 1, 1.2f});
+        b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {-0.14f, -0.1f, 0.12f}, {0, 0, 70}, {0.3f, 1, 1.2f});
+        for (float x : {-0.15f, 0.15f}) {
+            b.Add(Mesh::Sphere(0.06f, 6, 4), Palette::Charcoal, {x, 0.07f, 0.25f});
+            b.Add(Mesh::Sphere(0.022f, 4, 3), Palette::Snow, {x * 1.2f, 0.1f, 0.29f});
+        }
+        // Two stripes.
+        b.Add(Mesh::Cylinder(0.28f, 0.03f, 10), fin, {0, 0.02f, -0.12f}, {90, 0, 0}, {0.62f, 1, 0.95f});
+        b.Add(Mesh::Cylinder(0.22f, 0.03f, 10), fin, {0, 0.02f, -0.28f}, {90, 0, 0}, {0.55f, 1, 0.85f});
         return b.BuildMesh("Fish");
     }();
     return m;

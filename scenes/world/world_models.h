@@ -34,6 +34,8 @@ const std::vector<platform::MeshPtr>& TopDecorations();
 // Warning markers, lying just above the top.
 platform::MeshPtr DragonDropMarker();  // a shadow ring where the rock lands
 platform::MeshPtr TileDropMarker();    // a cracked frame round the edge
+// Their material: unlit, showing the vertex colours as they are.
+platform::MaterialPtr MarkerMaterial();
 
 // The dragon, about 2 tall with its feet at y 0, facing +z: the body (with
 // head, belly, legs and tail, white where the skin tints), the two wings

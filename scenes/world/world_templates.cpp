@@ -182,7 +182,7 @@ void BuildTileTemplate(GameObject* root) {
         GameObject* w = Child(name, root, {0, 1.02f, 0});
         auto* coloring = w->AddComponent<TileColoring>();
         GameObject* pulse = Child("Pulse", w);
-        AddRenderer(pulse, std::move(mesh));
+        AddRenderer(pulse, std::move(mesh), WorldModels::MarkerMaterial());
         coloring->alertAni = pulse;
         w->SetActive(false);
         return coloring;
