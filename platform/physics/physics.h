@@ -6,8 +6,9 @@
 // bit sets of GameObject::layer values (LayerMask::GetMask). Whether queries
 // report triggers follows QueryTriggerInteraction (by default the global
 // Physics::queriesHitTriggers, true). The NonAlloc forms fill a caller's
-// buffer and never allocate; when more colliders match than the buffer
-// holds, the extra ones are left out (ray casts keep the nearest).
+// buffer and do not allocate once the layer's own scratch space has grown to
+// the largest query; when more colliders match than the buffer holds, the
+// extra ones are left out (ray casts keep the nearest).
 //
 // The world steps once per fixed step of the engine (0.02 s of game time,
 // before FixedUpdate); at time scale 0 it does not step.
