@@ -63,14 +63,16 @@ void BuildDragon(TileObj_InGame* tile, GameObject* root) {
     auto* rockStone = rock->AddComponent<TileBigStone>();
     rockStone->stoneMeshList = WorldModels::Rocks();
     rockStone->meshFilter = AddRenderer(Child("RockMesh", rock, {0, 1, 0}), rockStone->stoneMeshList[0]);
-    rockStone->collider = AddBox(rock, {0, 1.9f, 0}, {1.6f, 1.8f, 1.6f});
+    rockStone->collider = AddBox(rock, {0, 2.5f, 0}, {1.6f, 3.f, 1.6f});
     rock->SetActive(false);
     dragon->rockObj = rock;
 
     GameObject* body = Child("DragonBody", dragonRoot, {0, 1.1f, 0});
     body->tag = "Blocker";
     dragon->dragonObj = body;
-    dragon->hitCollider = AddBox(body, {0, 1, 0}, {1.6f, 2.f, 1.6f});
+    // From its feet 2.9 up: standing, 0.1 to 3 above the top; flying (at 3.5),
+    // from 2.5 above the top.
+    dragon->hitCollider = AddBox(body, {0, 1.45f, 0}, {1.6f, 2.9f, 1.6f});
 
     GameObject* rot = Child("Rot", body);
     dragon->rotObj = rot;
@@ -163,7 +165,7 @@ void BuildTileTemplate(GameObject* root) {
     auto* stonePart = stone->AddComponent<TileBigStone>();
     stonePart->stoneMeshList = WorldModels::BigStones();
     stonePart->meshFilter = AddRenderer(stone, stonePart->stoneMeshList[0]);
-    stonePart->collider = AddBox(stone, {0, 1.1f, 0}, {1.8f, 2.2f, 1.5f});
+    stonePart->collider = AddBox(stone, {0, 1.5f, 0}, {1.8f, 3.f, 1.5f});
     stone->SetActive(false);
     tile->bigStoneObj = stone;
 

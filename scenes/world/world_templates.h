@@ -13,10 +13,11 @@
 // Colliders, in tile space: the top ("Tile", layer "PlayerGroundCheck") is a
 // 2 x 0.4 x 2 slab from y 0.6 to 1; the walls ("TileWall") fill the column
 // below it (their top stays at y 0.6 however far the tile stretches them);
-// blockers ("Blocker"): two trees of 0.9 x 3 x 0.9 at x -0.5 and 0.5, a big
-// stone of 1.8 x 2.2 x 1.5, the falling rock 1.6 x 1.8 x 1.6, a standing
-// dragon 1.6 x 2 x 1.6 from the top up, a flying one 1.6 x 2 x 1.6 from 2.5 to
-// 4.5 above the top. Fish: a trigger sphere of radius 0.55 ("Fish", layer
+// blockers ("Blocker") reach from the top to 3 above it, out of a jump's
+// reach: two trees of 0.9 x 3 x 0.9 at x -0.5 and 0.5, a big stone of
+// 1.8 x 3 x 1.5, the dropped rock 1.6 x 3 x 1.6 and a standing dragon
+// 1.6 x 2.9 x 1.6 from 0.1 above the top; a flying dragon's box starts 2.5
+// above the top. Fish: a trigger sphere of radius 0.55 ("Fish", layer
 // "Fish"); boxes: a 1.2 trigger cube ("Box").
 #include "platform/core/game_object.h"
 
