@@ -334,6 +334,7 @@ int main(int argc, char** argv) {
     while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
     if (url.rfind("postgresql://", 0) != 0) {
         std::printf("postgresql: skipped (scripts/pg_cluster could not start a cluster)\n");
+        std::filesystem::remove_all(pgDir);
         return 0;
     }
     {
