@@ -95,7 +95,7 @@ void Engine::OnComponentAttached(Component* c) {
 }
 
 void Engine::Register(Component* c) {
-    if (c->registered_) return;
+    if (c->registered_ || c->steps_ == 0) return;  // nothing for the frame loop to call
     c->registered_ = true;
     c->slot_ = -1;
     pending_.push_back(c);
@@ -457,7 +457,7 @@ void Engine::RunStarts() {
         Component* c = components_[i];
         if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
-        c->Start();
+        if (c->steps_ & Component::kStepStart) c->Start();
     }
 }
 
@@ -490,7 +490,7 @@ void Engine::Frame(double realDelta) {
         onPhysicsStep.Invoke();
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+            if (c && (c->steps_ & Component::kStepFixed) && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
         }
         Time::inFixedTimeStep = false;
         Time::deltaTime = saved;
@@ -500,13 +500,13 @@ void Engine::Frame(double realDelta) {
     RunStarts();
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+        if (c && (c->steps_ & Component::kStepUpdate) && c->started_ && c->isActiveAndEnabled()) c->Update();
     }
     RunRoutines();
     onAfterRoutines.Invoke();
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+        if (c && (c->steps_ & Component::kStepLate) && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
     }
     RunDestroys();
     if (componentsHaveHoles_) {

@@ -85,7 +85,8 @@ public:
     void CancelInvokes(Component* owner);
     bool HasInvokes(const Component* owner) const;
     Component::Cloner ClonerOf(const Component* c) const { return c->cloner_; }
-    void AttachCopy(GameObject* g, std::unique_ptr<Component> c, Component::Cloner cl) {
+    void AttachCopy(GameObject* g, std::unique_ptr<Component> c, Component::Cloner cl, const Component* original) {
+        c->steps_ = original->steps_;
         g->Attach(std::move(c), cl);
     }
     // After a copy: takes the kind of the current creation context.

@@ -351,7 +351,7 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
             Component* raw = nc.get();
             map.Add(static_cast<const Component*>(c.get()), raw);
             copies.push_back(raw);
-            e.AttachCopy(made[i], std::move(nc), cl);
+            e.AttachCopy(made[i], std::move(nc), cl, c.get());
         }
     }
     for (Component* c : copies) c->RemapReferences(map);

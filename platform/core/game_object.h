@@ -197,6 +197,12 @@ private:
     friend class Engine;
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
+    // Which per-frame callbacks the component's class overrides (bits of
+    // kStep*): components with none are not visited by the frame loop.
+    static constexpr unsigned char kStepStart = 1, kStepUpdate = 2, kStepFixed = 4, kStepLate = 8;
+    static constexpr unsigned char kStepAll = 15;
+    unsigned char steps_ = kStepAll;
+
     GameObject* go_ = nullptr;
     Cloner cloner_ = nullptr;
     bool enabled_ = true;
@@ -243,6 +249,7 @@ public:
                 return std::make_unique<T>(static_cast<const T&>(src));
             };
         }
+        raw->steps_ = StepsOf<T>();
         Attach(std::move(c), cl);
         return raw;
     }
@@ -280,6 +287,19 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // The per-frame callbacks T overrides: a member declared in Component
+    // itself has Component's member-pointer type.
+    template <typename T>
+    static constexpr unsigned char StepsOf() {
+        using Fn = void (Component::*)();
+        unsigned char m = 0;
+        if (!std::is_same_v<decltype(&T::Start), Fn>) m |= Component::kStepStart;
+        if (!std::is_same_v<decltype(&T::Update), Fn>) m |= Component::kStepUpdate;
+        if (!std::is_same_v<decltype(&T::FixedUpdate), Fn>) m |= Component::kStepFixed;
+        if (!std::is_same_v<decltype(&T::LateUpdate), Fn>) m |= Component::kStepLate;
+        return m;
+    }
 
     // Scene the object belongs to (-1: kept across scene loads).
     int scene() const { return scene_; }
