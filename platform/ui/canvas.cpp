@@ -43,7 +43,7 @@ float Canvas::scaleFactor() const {
 bool Canvas::isRootCanvas() const {
     const GameObject* g = gameObject();
     for (const GameObject* p = g ? ParentObject(g) : nullptr; p; p = ParentObject(p))
-        if (p->GetComponent<Canvas>()) return false;
+        if (NodeOf(p).canvas) return false;
     return true;
 }
 
@@ -91,13 +91,13 @@ std::vector<Canvas*> Canvas::ActiveCanvases() {
 
 Canvas* Canvas::Of(const GameObject* go) {
     for (const GameObject* g = go; g; g = ParentObject(g))
-        if (auto* c = g->GetComponent<Canvas>()) return c;
+        if (auto* c = NodeOf(g).canvas) return c;
     return nullptr;
 }
 Canvas* Canvas::RootOf(const GameObject* go) {
     Canvas* found = nullptr;
     for (const GameObject* g = go; g; g = ParentObject(g))
-        if (auto* c = g->GetComponent<Canvas>()) found = c;
+        if (auto* c = NodeOf(g).canvas) found = c;
     return found;
 }
 
@@ -116,7 +116,9 @@ void Canvas::Install() {
     Input::Install();  // its frame-start hook runs before ours
     Engine& e = Engine::Get();
     e.onFrameStart.Subscribe([] { EventSystem::Process(); });
-    e.onRender.Subscribe([] { ForceUpdateCanvases(); });
+    e.onRender.Subscribe([] {
+        if (updateOnRender) ForceUpdateCanvases();
+    });
     e.onReset.Subscribe([] {
         Registry().clear();
         EventSystem::Reset();
@@ -128,7 +130,7 @@ void Canvas::Install() {
 float CanvasGroup::EffectiveAlpha(const GameObject* go) {
     float a = 1;
     for (const GameObject* g = go; g; g = ParentObject(g)) {
-        if (auto* cg = g->GetComponent<CanvasGroup>(); cg && cg->enabled()) {
+        if (auto* cg = NodeOf(g).group; cg && cg->enabled()) {
             a *= std::clamp(cg->alpha, 0.f, 1.f);
             if (cg->ignoreParentGroups) break;
         }
@@ -138,7 +140,7 @@ float CanvasGroup::EffectiveAlpha(const GameObject* go) {
 
 bool CanvasGroup::AllowsInteraction(const GameObject* go) {
     for (const GameObject* g = go; g; g = ParentObject(g)) {
-        if (auto* cg = g->GetComponent<CanvasGroup>(); cg && cg->enabled()) {
+        if (auto* cg = NodeOf(g).group; cg && cg->enabled()) {
             if (!cg->interactable) return false;
             if (cg->ignoreParentGroups) break;
         }
@@ -148,7 +150,7 @@ bool CanvasGroup::AllowsInteraction(const GameObject* go) {
 
 bool CanvasGroup::AllowsRaycasts(const GameObject* go) {
     for (const GameObject* g = go; g; g = ParentObject(g)) {
-        if (auto* cg = g->GetComponent<CanvasGroup>(); cg && cg->enabled()) {
+        if (auto* cg = NodeOf(g).group; cg && cg->enabled()) {
             if (!cg->blocksRaycasts) return false;
             if (cg->ignoreParentGroups) break;
         }

@@ -57,6 +57,9 @@ public:
 
     // Engine hooks (input handling, canvas updates, reset). Idempotent.
     static void Install();
+    // Whether the render hook updates the canvases (a drawing layer that
+    // updates them itself before drawing turns it off).
+    static inline bool updateOnRender = true;
 
 private:
     long long order_ = 0;

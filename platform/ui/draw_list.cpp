@@ -32,11 +32,12 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 void Visit(GameObject* go, DrawBuilder& out, float alpha, bool clipped, Rect clip) {
     if (!go->activeInHierarchy()) return;
-    if (auto* cg = go->GetComponent<CanvasGroup>(); cg && cg->enabled()) {
+    const UiNode& node = NodeOf(go);
+    if (auto* cg = node.group; cg && cg->enabled()) {
         alpha = cg->ignoreParentGroups ? std::clamp(cg->alpha, 0.f, 1.f) : alpha * std::clamp(cg->alpha, 0.f, 1.f);
     }
     if (alpha <= 0.001f) return;
-    Graphic* g = go->GetComponent<Graphic>();
+    Graphic* g = node.graphic;
     if (g && g->enabled() && g->rectTransform()) {
         out.groupAlpha = alpha;
         out.clipped = clipped;
@@ -44,7 +45,7 @@ void Visit(GameObject* go, DrawBuilder& out, float alpha, bool clipped, Rect cli
         out.current = g;
         size_t before = out.commands.size();
         g->Populate(out);
-        if (auto* sh = go->GetComponent<Shadow>(); sh && sh->enabled() && out.commands.size() > before) {
+        if (auto* sh = node.shadow; sh && sh->enabled() && out.commands.size() > before) {
             float s = std::fabs(go->transform()->lossyScale().x);
             Vector2 off = sh->effectDistance * s;
             std::vector<DrawCommand> shadows(out.commands.begin() + static_cast<long>(before), out.commands.end());
@@ -65,7 +66,7 @@ void Visit(GameObject* go, DrawBuilder& out, float alpha, bool clipped, Rect cli
         }
         out.current = nullptr;
     }
-    if (auto* m = go->GetComponent<RectMask2D>(); m && m->enabled()) {
+    if (auto* m = node.mask; m && m->enabled()) {
         if (auto* rt = go->GetComponent<RectTransform>()) {
             Rect r = rt->worldRect();
             clip = clipped ? Intersect(clip, r) : r;

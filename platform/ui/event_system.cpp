@@ -44,17 +44,18 @@ I* On(GameObject* go) {
 
 void Raycast(GameObject* go, Vector2 p, bool blocked, std::vector<RaycastHit>& out) {
     if (!go->activeInHierarchy()) return;
-    if (auto* cg = go->GetComponent<CanvasGroup>(); cg && cg->enabled()) {
+    const UiNode& node = NodeOf(go);
+    if (auto* cg = node.group; cg && cg->enabled()) {
         if (cg->ignoreParentGroups) blocked = false;
         if (!cg->blocksRaycasts) blocked = true;
     }
     if (!blocked) {
-        Graphic* g = go->GetComponent<Graphic>();
+        Graphic* g = node.graphic;
         if (g && g->enabled() && g->raycastTarget)
             if (RectTransform* rt = g->rectTransform(); rt && rt->ContainsScreenPoint(p))
                 out.push_back(RaycastHit{g, go});
     }
-    if (auto* m = go->GetComponent<RectMask2D>(); m && m->enabled()) {
+    if (auto* m = node.mask; m && m->enabled()) {
         RectTransform* rt = go->GetComponent<RectTransform>();
         if (rt && !rt->ContainsScreenPoint(p)) return;
     }

@@ -28,7 +28,9 @@ Color Graphic::EffectiveColor() const {
 
 float Graphic::EffectiveGrayscale() const {
     float g = material ? material->grayscale : 0.f;
-    if (auto* e = GetComponent<GrayscaleEffect>(); e && e->enabled()) g = std::max(g, e->effectFactor);
+    RectTransform* rt = rectTransform();
+    GrayscaleEffect* e = rt ? rt->node().grayscale : GetComponent<GrayscaleEffect>();
+    if (e && e->enabled()) g = std::max(g, e->effectFactor);
     return std::clamp(g, 0.f, 1.f);
 }
 

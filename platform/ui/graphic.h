@@ -34,7 +34,12 @@ public:
     bool raycastTarget = true;
     const UIMaterial* material = nullptr;
 
-    RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+    RectTransform* rectTransform() const {
+        if (RectTransform* r = rt_.ref.get()) return r;
+        RectTransform* r = GetComponent<RectTransform>();
+        rt_.ref = Weak<RectTransform>(r);
+        return r;
+    }
 
     void SetAlpha(float a) { color.a = a; }
     float alpha() const { return color.a; }
@@ -56,6 +61,9 @@ public:
 
     // Adds what this graphic draws (called by the draw-list builder).
     virtual void Populate(DrawBuilder& out) = 0;
+
+private:
+    mutable CachedRef<RectTransform> rt_;
 };
 
 // Grey-scale effect on the graphic of its object: factor 0 draws the normal

@@ -9,11 +9,11 @@ namespace {
 float Axis(Vector2 v, int a) { return a == 0 ? v.x : v.y; }
 
 LayoutElement* ElementOf(const GameObject* g) {
-    auto* e = g->GetComponent<LayoutElement>();
+    auto* e = NodeOf(g).layoutElement;
     return e && e->enabled() ? e : nullptr;
 }
 LayoutGroup* GroupOf(const GameObject* g) {
-    auto* lg = g->GetComponent<LayoutGroup>();
+    auto* lg = NodeOf(g).layoutGroup;
     return lg && lg->enabled() ? lg : nullptr;
 }
 }  // namespace
@@ -35,7 +35,7 @@ void LayoutUtility::ComputeInputs(RectTransform* rt, int axis) {
         pref = std::max(pref, lg->totalPreferred[axis]);
         flex = std::max(flex, lg->totalFlexible[axis]);
     }
-    if (auto* gr = g->GetComponent<Graphic>(); gr && gr->enabled()) {
+    if (auto* gr = rt->node().graphic; gr && gr->enabled()) {
         float p = axis == 0 ? gr->preferredWidth() : gr->preferredHeight();
         if (p >= 0) pref = std::max(pref, p);
     }
@@ -265,7 +265,7 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) LayoutUtility::ComputeInputs(*it, axis);
         for (RectTransform* rt : nodes) {
             GameObject* g = rt->gameObject();
-            if (auto* f = g->GetComponent<ContentSizeFitter>(); f && f->enabled()) {
+            if (auto* f = rt->node().fitter; f && f->enabled()) {
                 auto mode = axis == 0 ? f->horizontalFit : f->verticalFit;
                 if (mode != ContentSizeFitter::FitMode::Unconstrained) {
                     float s = mode == ContentSizeFitter::FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis)
@@ -276,7 +276,7 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
                                                       s);
                 }
             }
-            if (LayoutGroup* lg = GroupOf(g)) lg->SetLayout(axis);
+            if (LayoutGroup* lg = rt->node().layoutGroup; lg && lg->enabled()) lg->SetLayout(axis);
         }
     }
     for (RectTransform* rt : nodes) rt->SyncSelf();

@@ -2,15 +2,76 @@
 
 #include <cmath>
 
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/image.h"
+#include "platform/ui/layout.h"
+
 namespace platform::ui {
 
 RectTransform* RectTransform::parentRect() const {
     Transform* t = transform();
-    if (!t || !t->parent()) return nullptr;
-    return Of(t->parent()->gameObject());
+    if (!t) return nullptr;
+    Transform* p = t->parent();
+    if (!p) return nullptr;
+    if (p != parentT_ || !parentRect_.get()) {
+        parentT_ = p;
+        parentRect_ = Weak<RectTransform>(Of(p->gameObject()));
+    }
+    return parentRect_.get();
 }
 
+const UiNode& RectTransform::node() const {
+    GameObject* g = gameObject();
+    const auto& cs = g->components();
+    const Component* last = cs.empty() ? nullptr : cs.back().get();
+    if (cs.size() != nodeCount_ || last != nodeLast_) {
+        nodeCount_ = cs.size();
+        nodeLast_ = last;
+        node_ = UiNode{};
+        for (auto& c : cs) {
+            Component* p = c.get();
+            if (!node_.layoutGroup) node_.layoutGroup = dynamic_cast<LayoutGroup*>(p);
+            if (!node_.layoutElement) node_.layoutElement = dynamic_cast<LayoutElement*>(p);
+            if (!node_.fitter) node_.fitter = dynamic_cast<ContentSizeFitter*>(p);
+            if (!node_.graphic) node_.graphic = dynamic_cast<Graphic*>(p);
+            if (!node_.group) node_.group = dynamic_cast<CanvasGroup*>(p);
+            if (!node_.mask) node_.mask = dynamic_cast<RectMask2D*>(p);
+            if (!node_.shadow) node_.shadow = dynamic_cast<Shadow*>(p);
+            if (!node_.canvas) node_.canvas = dynamic_cast<Canvas*>(p);
+            if (!node_.grayscale) node_.grayscale = dynamic_cast<GrayscaleEffect*>(p);
+        }
+    }
+    return node_;
+}
+
+const UiNode& NodeOf(const GameObject* go) {
+    static const UiNode empty;
+    const RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+    return rt ? rt->node() : empty;
+}
+
+namespace {
+// Bumped by every change of a rectangle's anchors, pivot or size: cached
+// rectangles are good while it stays (and their transform's placement does).
+std::uint64_t g_rectEpoch = 1;
+}  // namespace
+
+void RectTransform::Changed() { ++g_rectEpoch; }
+
 Rect RectTransform::rect() const {
+    const Transform* t = transform();
+    const Transform* p = t ? t->parent() : nullptr;
+    std::uint32_t v = t ? t->version() : 0;
+    if (rectEpoch_ == g_rectEpoch && rectVersion_ == v && rectParent_ == p) return rectCache_;
+    rectCache_ = ComputeRect();
+    rectEpoch_ = g_rectEpoch;
+    rectVersion_ = v;
+    rectParent_ = p;
+    return rectCache_;
+}
+
+Rect RectTransform::ComputeRect() const {
     Vector2 parentSize{0, 0};
     if (RectTransform* p = parentRect()) parentSize = p->size();
     float w = parentSize.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x;
@@ -51,27 +112,32 @@ void RectTransform::Sync() {
 // Transform (so it is not mistaken for one later), then re-place.
 void RectTransform::SetAnchorMin(Vector2 v) {
     Sync();
+    if (v != anchorMin_) Changed();
     anchorMin_ = v;
     SyncSelf();
 }
 void RectTransform::SetAnchorMax(Vector2 v) {
     Sync();
+    if (v != anchorMax_) Changed();
     anchorMax_ = v;
     SyncSelf();
 }
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
     Sync();
+    if (min != anchorMin_ || max != anchorMax_) Changed();
     anchorMin_ = min;
     anchorMax_ = max;
     SyncSelf();
 }
 void RectTransform::SetPivot(Vector2 v) {
     Sync();
+    if (v != pivot_) Changed();
     pivot_ = v;
     SyncSelf();
 }
 void RectTransform::SetSizeDelta(Vector2 v) {
     Sync();
+    if (v != sizeDelta_) Changed();
     sizeDelta_ = v;
     SyncSelf();
 }
@@ -99,6 +165,7 @@ void RectTransform::SetOffsetMin(Vector2 v) {
     Vector2 omax = offsetMax();
     Vector2 sd{omax.x - v.x, omax.y - v.y};
     Vector2 ap{v.x + sd.x * pivot_.x, v.y + sd.y * pivot_.y};
+    if (sd != sizeDelta_) Changed();
     sizeDelta_ = sd;
     SetAnchoredPosition(ap);
 }
@@ -106,6 +173,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
     Vector2 omin = offsetMin();
     Vector2 sd{v.x - omin.x, v.y - omin.y};
     Vector2 ap{omin.x + sd.x * pivot_.x, omin.y + sd.y * pivot_.y};
+    if (sd != sizeDelta_) Changed();
     sizeDelta_ = sd;
     SetAnchoredPosition(ap);
 }
@@ -125,6 +193,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
 
 void RectTransform::Stretch() {
     Sync();
+    Changed();
     anchorMin_ = {0, 0};
     anchorMax_ = {1, 1};
     sizeDelta_ = {0, 0};
@@ -134,6 +203,7 @@ void RectTransform::Stretch() {
 
 void RectTransform::Place(Vector2 anchor, Vector2 anchoredPos, Vector2 sz) {
     Sync();
+    Changed();
     anchorMin_ = anchorMax_ = anchor;
     pivot_ = anchor;
     sizeDelta_ = sz;

@@ -17,10 +17,59 @@
 
 namespace platform::ui {
 
+class LayoutGroup;
+class LayoutElement;
+class ContentSizeFitter;
+class Graphic;
+class CanvasGroup;
+class RectMask2D;
+class Shadow;
+class Canvas;
+class GrayscaleEffect;
+
+// The UI components of one object, looked up once and kept until the
+// object's component list changes (the per-frame passes read them).
+struct UiNode {
+    LayoutGroup* layoutGroup = nullptr;
+    LayoutElement* layoutElement = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+    Graphic* graphic = nullptr;
+    CanvasGroup* group = nullptr;
+    RectMask2D* mask = nullptr;
+    Shadow* shadow = nullptr;
+    Canvas* canvas = nullptr;
+    GrayscaleEffect* grayscale = nullptr;
+};
+
+// The UI node of an object (empty for an object without a RectTransform).
+const UiNode& NodeOf(const GameObject* go);
+
+// A looked-up reference that a copy of its holder looks up again.
+template <typename T>
+struct CachedRef {
+    Weak<T> ref;
+    CachedRef() = default;
+    CachedRef(const CachedRef&) {}
+    CachedRef& operator=(const CachedRef&) {
+        ref = Weak<T>();
+        return *this;
+    }
+};
+
 class RectTransform : public Component {
 public:
     RectTransform() = default;
-    RectTransform(const RectTransform&) = default;
+    // A copy looks its neighbours up afresh.
+    RectTransform(const RectTransform& o)
+        : Component(o),
+          layout(o.layout),
+          anchorMin_(o.anchorMin_),
+          anchorMax_(o.anchorMax_),
+          pivot_(o.pivot_),
+          sizeDelta_(o.sizeDelta_),
+          anchoredPos_(o.anchoredPos_),
+          lastLocal_(o.lastLocal_),
+          synced_(o.synced_) {}
 
     Vector2 anchorMin() const { return anchorMin_; }
     Vector2 anchorMax() const { return anchorMax_; }
@@ -75,6 +124,7 @@ public:
 
     static RectTransform* Of(const GameObject* go) { return go ? go->GetComponent<RectTransform>() : nullptr; }
     RectTransform* parentRect() const;
+    const UiNode& node() const;
 
     // Values computed by the layout pass (min, preferred, flexible per axis).
     struct LayoutInputs {
@@ -94,6 +144,19 @@ private:
     Vector2 anchoredPos_{0, 0};
     Vector2 lastLocal_{0, 0};
     bool synced_ = false;
+
+    Rect ComputeRect() const;
+    void Changed();
+    mutable Rect rectCache_;
+    mutable std::uint64_t rectEpoch_ = 0;
+    mutable std::uint32_t rectVersion_ = 0;
+    mutable const Transform* rectParent_ = nullptr;
+
+    mutable UiNode node_;
+    mutable size_t nodeCount_ = 0;
+    mutable const Component* nodeLast_ = nullptr;
+    mutable const Transform* parentT_ = nullptr;
+    mutable Weak<RectTransform> parentRect_;
 };
 
 // Creates a UI object (with a RectTransform) under a parent.

@@ -461,6 +461,7 @@ void InstallImGuiDrawing() {
     static bool done = false;
     if (done) return;
     done = true;
+    Canvas::updateOnRender = false;  // DrawAll updates them just before drawing
     Window::onImGuiSetup.Subscribe([] { AddGameFonts(); });
     Window::onImGuiDraw.Subscribe([] {
         ImGuiIO& io = ImGui::GetIO();
