@@ -62,7 +62,8 @@ public:
     static int ChooseTrapLayer(const MapData& map);
     static const FishMapData* ChooseFishLayer(const MapData& map);
     // Rows the world advances by after `map`: its mapLength, measured from the
-    // tile rows (and stored in the record) when 0 or less.
+    // tile rows (and stored in the record) when 0 or less; a map that still
+    // has no length is logged and counts as one row, so the world moves on.
     static int MeasureMapLength(MapData& map);
 
 protected:
