@@ -1,6 +1,9 @@
 #include "platform/ui/sprite.h"
 
+#include <stb_image.h>
+
 #include <atomic>
+#include <climits>
 #include <map>
 
 #include "platform/base/strings.h"
@@ -79,6 +82,29 @@ SpritePtr Sprite::FromRGBA(int width, int height, std::vector<std::uint8_t> rgba
     p->pixels_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
     p->id_ = NextId();
     return p;
+}
+
+SpritePtr Sprite::FromEncoded(std::string_view bytes, std::string name, std::string* error) {
+    auto fail = [&](std::string why) -> SpritePtr {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (bytes.empty()) return fail("no image data");
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("image data too large");
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, n = 0;
+    // Check the size before decoding, so a hostile header cannot ask for
+    // gigabytes.
+    if (!stbi_info_from_memory(data, len, &w, &h, &n)) return fail(stbi_failure_reason() ? stbi_failure_reason() : "not an image");
+    if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide)
+        return fail("image is " + std::to_string(w) + "x" + std::to_string(h) + ", larger than " +
+                    std::to_string(kMaxPictureSide) + " on a side");
+    stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &n, 4);
+    if (!px) return fail(stbi_failure_reason() ? stbi_failure_reason() : "cannot decode the image");
+    std::vector<std::uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(px);
+    return FromRGBA(w, h, std::move(rgba), std::move(name));
 }
 
 SpritePtr Sprite::Named(std::string_view name) {

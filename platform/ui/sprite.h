@@ -45,6 +45,11 @@ public:
     static SpritePtr Circle();
     static SpritePtr Icon(std::string_view name, Vector2 nativeSize = {64, 64});
     static SpritePtr FromRGBA(int width, int height, std::vector<std::uint8_t> rgba, std::string name = "picture");
+    // A picture from PNG, JPEG, GIF (first frame) or BMP bytes (a downloaded
+    // image). Null, with the reason in `error`, for data that is not such an
+    // image or is larger than kMaxPictureSide pixels on a side.
+    static SpritePtr FromEncoded(std::string_view bytes, std::string name = "picture", std::string* error = nullptr);
+    static constexpr int kMaxPictureSide = 4096;
     // "rect", "circle", "rounded:R", "icon:NAME"; null for an unknown form.
     static SpritePtr Named(std::string_view name);
 

@@ -135,6 +135,51 @@ TEST_F(DrawTest, FilledImagesCarryTheirFill) {
     EXPECT_EQ(BySource(Draw(), timer), nullptr);
 }
 
+// A 2x1 picture: a red and a blue pixel, as a BMP file.
+std::string TinyBmp(int width, int height) {
+    std::string b;
+    auto u16 = [&](int v) { b += char(v & 255); b += char((v >> 8) & 255); };
+    auto u32 = [&](long long v) { for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 255); };
+    int row = (width * 3 + 3) / 4 * 4;
+    b += "BM";
+    u32(54 + static_cast<long long>(row) * height);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(width);
+    u32(height);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(static_cast<long long>(row) * height);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    if (width == 2 && height == 1) {
+        b += std::string("\x00\x00\xff\xff\x00\x00\x00\x00", 8);  // BGR red, BGR blue, padding
+    }
+    return b;
+}
+
+TEST_F(DrawTest, DownloadedPictureShowsAtItsNativeSize) {
+    std::string error;
+    SpritePtr pic = Sprite::FromEncoded(TinyBmp(2, 1), "notice", &error);
+    ASSERT_NE(pic, nullptr) << error;
+    EXPECT_EQ(pic->nativeSize(), (Vector2{2, 1}));
+    EXPECT_EQ(pic->pixels()[0], 255);  // red first
+    EXPECT_EQ(pic->pixels()[6], 255);  // then blue
+    Image* img = CreateImage(canvas->transform(), "Notice", pic, Color::white());
+    img->SetNativeSize();
+    EXPECT_EQ(RectTransform::Of(img->gameObject())->size(), (Vector2{2, 1}));
+    EXPECT_EQ(BySource(Draw(), img)->sprite, pic);
+    // Not a picture, or a header claiming a huge one: refused with a reason.
+    EXPECT_EQ(Sprite::FromEncoded("<html>not found</html>", "x", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Sprite::FromEncoded(TinyBmp(100000, 100000), "x", &error), nullptr);
+    EXPECT_NE(error.find("larger"), std::string::npos);
+}
+
 TEST_F(DrawTest, SampleCanvasShowsKoreanWidgets) {
     Canvas* sample = BuildSampleCanvas();
     DrawBuilder b;
