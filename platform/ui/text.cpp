@@ -122,56 +122,172 @@ float TextMetrics::EstimatedAdvance(char32_t cp, float fontSize, bool bold) {
     return Estimate(cp) * fontSize * (bold ? 1.05f : 1.f);
 }
 
-float TextMetrics::MeasureWidth(std::string_view text, float fontSize, bool bold) {
+namespace {
+struct Style {
+    bool bold = false;
+    bool hasColor = false;
+    Color color{1, 1, 1, 1};
+};
+struct Glyph {
+    char32_t cp;
+    int style;
+};
+
+bool ParseHexColor(std::string_view h, Color& out) {
+    if (h.size() != 6 && h.size() != 8) return false;
+    unsigned v[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < h.size() / 2; ++i) {
+        unsigned x = 0;
+        for (size_t k = 0; k < 2; ++k) {
+            char c = h[i * 2 + k];
+            x <<= 4;
+            if (c >= '0' && c <= '9') x |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') x |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') x |= static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+        }
+        v[i] = x;
+    }
+    out = Color{v[0] / 255.f, v[1] / 255.f, v[2] / 255.f, v[3] / 255.f};
+    return true;
+}
+
+bool ParseColorValue(std::string_view v, Color& out) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (!v.empty() && v[0] == '#') return ParseHexColor(v.substr(1), out);
+    static const struct {
+        const char* name;
+        unsigned rgb;
+    } names[] = {{"black", 0x000000}, {"blue", 0x0000FF}, {"green", 0x00FF00}, {"orange", 0xFF8000},
+                 {"purple", 0xA020F0}, {"red", 0xFF0000}, {"white", 0xFFFFFF}, {"yellow", 0xFFFF00}};
+    for (auto& n : names)
+        if (v == n.name) {
+            out = Color::FromRGB(n.rgb);
+            return true;
+        }
+    return false;
+}
+
+// Splits a text into glyphs with their styles, taking out the tags.
+std::vector<Glyph> Parse(std::string_view text, bool baseBold, bool rich, std::vector<Style>& styles) {
+    styles.clear();
+    styles.push_back(Style{baseBold, false, {}});
+    std::vector<Glyph> out;
+    auto cps = Utf8Decode(text);
+    out.reserve(cps.size());
+    std::vector<Color> colors;
+    int boldDepth = 0;
+    int cur = 0;
+    auto restyle = [&] {
+        Style st{baseBold || boldDepth > 0, !colors.empty(), colors.empty() ? Color{} : colors.back()};
+        for (size_t i = 0; i < styles.size(); ++i)
+            if (styles[i].bold == st.bold && styles[i].hasColor == st.hasColor && styles[i].color == st.color) {
+                cur = static_cast<int>(i);
+                return;
+            }
+        styles.push_back(st);
+        cur = static_cast<int>(styles.size()) - 1;
+    };
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (rich && cps[i] == '<') {
+            size_t j = i + 1;
+            while (j < cps.size() && j - i <= 40 && cps[j] != '>' && cps[j] != '<') ++j;
+            if (j < cps.size() && cps[j] == '>') {
+                std::string tag;
+                for (size_t k = i + 1; k < j; ++k) Utf8Append(tag, cps[k]);
+                bool known = true;
+                Color c;
+                if (tag == "b") ++boldDepth;
+                else if (tag == "/b") boldDepth = std::max(0, boldDepth - 1);
+                else if (tag == "/color") { if (!colors.empty()) colors.pop_back(); }
+                else if (tag.rfind("color=", 0) == 0 && ParseColorValue(std::string_view(tag).substr(6), c)) colors.push_back(c);
+                else known = false;
+                if (known) {
+                    restyle();
+                    i = j;
+                    continue;
+                }
+            }
+        }
+        out.push_back(Glyph{cps[i], cur});
+    }
+    return out;
+}
+}  // namespace
+
+float TextMetrics::MeasureWidth(std::string_view text, float fontSize, bool bold, bool rich) {
+    std::vector<Style> styles;
+    auto glyphs = Parse(text, bold, rich, styles);
     float w = 0, best = 0;
-    for (char32_t c : Utf8Decode(text)) {
-        if (c == '\n') {
+    for (const Glyph& g : glyphs) {
+        if (g.cp == '\n') {
             best = std::max(best, w);
             w = 0;
             continue;
         }
-        w += Advance(c, fontSize, bold);
+        w += Advance(g.cp, fontSize, styles[static_cast<size_t>(g.style)].bold);
     }
     return std::max(best, w);
 }
 
-TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold, float wrapWidth, float lineSpacing) {
+TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold, float wrapWidth, float lineSpacing,
+                               bool rich) {
     TextLayout out;
     out.lineHeight = fontSize * kLineHeight * (lineSpacing > 0 ? lineSpacing : 1.f);
-    auto cps = Utf8Decode(text);
-    std::vector<char32_t> line;
+    if (text.empty()) return out;
+    std::vector<Style> styles;
+    std::vector<Glyph> gs = Parse(text, bold, rich, styles);
+    auto adv = [&](const Glyph& g) { return Advance(g.cp, fontSize, styles[static_cast<size_t>(g.style)].bold); };
+    std::vector<Glyph> line;
     float lineW = 0;
-    auto flush = [&](std::vector<char32_t>& l) {
+    auto flush = [&] {
         // Trailing spaces do not count at a wrap.
-        while (!l.empty() && IsBreakSpace(l.back())) {
-            lineW -= Advance(l.back(), fontSize, bold);
-            l.pop_back();
+        while (!line.empty() && IsBreakSpace(line.back().cp)) {
+            lineW -= adv(line.back());
+            line.pop_back();
         }
         TextLine tl;
-        for (char32_t c : l) Utf8Append(tl.text, c);
+        float x = 0;
+        for (const Glyph& g : line) {
+            const Style& st = styles[static_cast<size_t>(g.style)];
+            if (tl.runs.empty() || tl.runs.back().bold != st.bold || tl.runs.back().hasColor != st.hasColor ||
+                !(tl.runs.back().color == st.color)) {
+                TextRun r;
+                r.x = x;
+                r.bold = st.bold;
+                r.hasColor = st.hasColor;
+                r.color = st.color;
+                tl.runs.push_back(r);
+            }
+            float a = adv(g);
+            Utf8Append(tl.runs.back().text, g.cp);
+            tl.runs.back().width += a;
+            Utf8Append(tl.text, g.cp);
+            x += a;
+        }
         tl.width = std::max(0.f, lineW);
         out.width = std::max(out.width, tl.width);
         out.lines.push_back(std::move(tl));
-        l.clear();
+        line.clear();
         lineW = 0;
     };
-    size_t i = 0;
     const bool wrap = wrapWidth > 0;
-    while (i < cps.size()) {
-        char32_t c = cps[i];
+    size_t i = 0;
+    while (i < gs.size()) {
+        char32_t c = gs[i].cp;
         if (c == '\r') {
             ++i;
             continue;
         }
         if (c == '\n') {
-            flush(line);
+            flush();
             ++i;
             continue;
         }
         if (IsBreakSpace(c)) {
             if (!line.empty() || !wrap) {
-                line.push_back(c);
-                lineW += Advance(c, fontSize, bold);
+                line.push_back(gs[i]);
+                lineW += adv(gs[i]);
             }
             ++i;
             continue;
@@ -179,27 +295,26 @@ TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold,
         // A word: up to the next space or newline.
         size_t j = i;
         float wordW = 0;
-        while (j < cps.size() && !IsBreakSpace(cps[j]) && cps[j] != '\n' && cps[j] != '\r') {
-            wordW += Advance(cps[j], fontSize, bold);
+        while (j < gs.size() && !IsBreakSpace(gs[j].cp) && gs[j].cp != '\n' && gs[j].cp != '\r') {
+            wordW += adv(gs[j]);
             ++j;
         }
-        if (wrap && !line.empty() && lineW + wordW > wrapWidth + 0.01f) flush(line);
+        if (wrap && !line.empty() && lineW + wordW > wrapWidth + 0.01f) flush();
         if (wrap && wordW > wrapWidth + 0.01f) {
             // Longer than a line: break between characters.
             for (size_t k = i; k < j; ++k) {
-                float a = Advance(cps[k], fontSize, bold);
-                if (!line.empty() && lineW + a > wrapWidth + 0.01f) flush(line);
-                line.push_back(cps[k]);
+                float a = adv(gs[k]);
+                if (!line.empty() && lineW + a > wrapWidth + 0.01f) flush();
+                line.push_back(gs[k]);
                 lineW += a;
             }
         } else {
-            for (size_t k = i; k < j; ++k) line.push_back(cps[k]);
+            for (size_t k = i; k < j; ++k) line.push_back(gs[k]);
             lineW += wordW;
         }
         i = j;
     }
-    if (!line.empty() || out.lines.empty() || (!cps.empty() && cps.back() == '\n')) flush(line);
-    if (text.empty()) out.lines.clear();
+    if (!line.empty() || out.lines.empty() || (!gs.empty() && gs.back().cp == '\n')) flush();
     out.height = out.lineHeight * static_cast<float>(out.lines.size());
     return out;
 }
@@ -213,14 +328,15 @@ void Text::SetN2(double v, std::string_view suffix) { text = FormatN2(v) + std::
 const TextLayout& Text::LayoutFor(float width, float size) {
     std::uint64_t gen = TextMetrics::generation();
     if (cache_.text != text || cache_.size != size || cache_.width != width || cache_.bold != bold ||
-        cache_.spacing != lineSpacing || cache_.gen != gen) {
+        cache_.spacing != lineSpacing || cache_.gen != gen || cache_.rich != richText) {
+        cache_.rich = richText;
         cache_.text = text;
         cache_.size = size;
         cache_.width = width;
         cache_.bold = bold;
         cache_.spacing = lineSpacing;
         cache_.gen = gen;
-        cache_.layout = TextMetrics::Layout(text, size, bold, width, lineSpacing);
+        cache_.layout = TextMetrics::Layout(text, size, bold, width, lineSpacing, richText);
     }
     return cache_.layout;
 }
@@ -248,12 +364,14 @@ const TextLayout& Text::CurrentLayout() {
     return LayoutFor(wrapW, size);
 }
 
-float Text::preferredWidth() { return TextMetrics::MeasureWidth(text, fontSize, bold) + margin.left + margin.right; }
+float Text::preferredWidth() {
+    return TextMetrics::MeasureWidth(text, fontSize, bold, richText) + margin.left + margin.right;
+}
 
 float Text::preferredHeight() {
     RectTransform* rt = rectTransform();
     float w = rt ? rt->rect().width - margin.left - margin.right : 0.f;
-    TextLayout l = TextMetrics::Layout(text, fontSize, bold, wordWrap ? std::max(1.f, w) : 0.f, lineSpacing);
+    TextLayout l = TextMetrics::Layout(text, fontSize, bold, wordWrap ? std::max(1.f, w) : 0.f, lineSpacing, richText);
     return l.height + margin.top + margin.bottom;
 }
 
@@ -283,31 +401,37 @@ void Text::Populate(DrawBuilder& out) {
         float y = top - l.lineHeight * static_cast<float>(i);
         // Centre the glyph box (one em high) in the line box.
         float glyphTop = y - (l.lineHeight - size) * 0.5f;
-        Vector3 p = t->TransformPoint({x, glyphTop, 0});
-        DrawCommand c;
-        c.kind = DrawCommand::Kind::Text;
-        c.text = line.text;
-        c.textPos = {p.x, p.y};
-        c.fontPx = size * scale;
-        c.bold = bold;
-        c.color = col;
-        c.grayscale = gray;
-        c.outlineColor = outlineColor;
-        c.outlinePx = outlineWidth * scale;
-        bool last = n == 0 || i + 1 == n;
-        if (showCaret && last) {
-            c.caret = true;
-            Vector3 cp = t->TransformPoint({x + line.width, glyphTop, 0});
-            c.caretPos = {cp.x, cp.y};
+        std::vector<TextRun> runs = line.runs;
+        if (runs.empty()) runs.push_back(TextRun{"", 0, 0, bold, false, {}});
+        bool lastLine = n == 0 || i + 1 == n;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const TextRun& run = runs[k];
+            float rx = x + run.x;
+            Vector3 p = t->TransformPoint({rx, glyphTop, 0});
+            DrawCommand c;
+            c.kind = DrawCommand::Kind::Text;
+            c.text = run.text;
+            c.textPos = {p.x, p.y};
+            c.fontPx = size * scale;
+            c.bold = run.bold;
+            c.color = run.hasColor ? Color{run.color.r, run.color.g, run.color.b, run.color.a * col.a} : col;
+            c.grayscale = gray;
+            c.outlineColor = outlineColor;
+            c.outlinePx = outlineWidth * scale;
+            if (showCaret && lastLine && k + 1 == runs.size()) {
+                c.caret = true;
+                Vector3 cp = t->TransformPoint({x + line.width, glyphTop, 0});
+                c.caretPos = {cp.x, cp.y};
+            }
+            // The run's box, for clipping and tests.
+            Vector3 a = t->TransformPoint({rx, y - l.lineHeight, 0});
+            Vector3 b = t->TransformPoint({rx + run.width, y, 0});
+            c.corners[0] = {a.x, a.y};
+            c.corners[1] = {a.x, b.y};
+            c.corners[2] = {b.x, b.y};
+            c.corners[3] = {b.x, a.y};
+            out.Add(std::move(c));
         }
-        // A line box's corners, for clipping and tests.
-        Vector3 a = t->TransformPoint({x, y - l.lineHeight, 0});
-        Vector3 b = t->TransformPoint({x + line.width, y, 0});
-        c.corners[0] = {a.x, a.y};
-        c.corners[1] = {a.x, b.y};
-        c.corners[2] = {b.x, b.y};
-        c.corners[3] = {b.x, a.y};
-        out.Add(std::move(c));
     }
 }
 

@@ -24,9 +24,20 @@ struct TextMargins {
     bool operator==(const TextMargins&) const = default;
 };
 
-struct TextLine {
+// A stretch of a line in one style (rich-text tags change colour and weight).
+struct TextRun {
     std::string text;
-    float width = 0;  // canvas units
+    float x = 0;  // from the line's start, canvas units
+    float width = 0;
+    bool bold = false;
+    bool hasColor = false;  // a <color> tag: this colour instead of the text's
+    Color color{1, 1, 1, 1};
+};
+
+struct TextLine {
+    std::string text;  // without tags
+    float width = 0;   // canvas units
+    std::vector<TextRun> runs;
 };
 
 struct TextLayout {
@@ -49,10 +60,14 @@ public:
     // Increases whenever the advance function changes (cached layouts redo).
     static std::uint64_t generation();
 
-    static float MeasureWidth(std::string_view text, float fontSize, bool bold);
+    // With rich text, <color=#RRGGBB>, <color=#RRGGBBAA>, <color=red> (black,
+    // blue, green, orange, purple, red, white, yellow), </color>, <b> and </b>
+    // are tags; anything else is shown as it is.
+    static float MeasureWidth(std::string_view text, float fontSize, bool bold, bool rich = false);
     // Breaks at spaces and newlines; a word wider than the width breaks
     // between characters. wrapWidth <= 0: no wrapping.
-    static TextLayout Layout(std::string_view text, float fontSize, bool bold, float wrapWidth, float lineSpacing);
+    static TextLayout Layout(std::string_view text, float fontSize, bool bold, float wrapWidth, float lineSpacing,
+                             bool rich = false);
 };
 
 // UTF-8 helpers.
@@ -76,6 +91,7 @@ public:
     float lineSpacing = 1;  // multiplier of the line height
     TextMargins margin;
     bool wordWrap = true;
+    bool richText = true;
     // Shrinks the font (down to fontSizeMin) until the text fits its rect.
     bool autoSize = false;
     float fontSizeMin = 18;
@@ -106,6 +122,7 @@ private:
         std::string text;
         float size = -1, width = -2, spacing = -1;
         bool bold = false;
+        bool rich = false;
         std::uint64_t gen = 0;
         TextLayout layout;
     };

@@ -121,6 +121,31 @@ TEST_F(DrawTest, TextWrapsAlignsAndFormatsNumbers) {
     EXPECT_NEAR(BySource(Draw(), t)->fontPx, 22.5f, 1e-4f);
 }
 
+TEST_F(DrawTest, RichTextColoursAndBoldensRuns) {
+    Text* t = CreateText(canvas->transform(), "Warn", "", 30, Palette::Ink, TextAlignment::Left, {700, 200});
+    t->text = "<color=#ff0000>[경고]</color> 데이터가 <b>존재</b> 합니다. <i>x</i>";
+    std::vector<const DrawCommand*> runs;
+    auto cmds = Draw();
+    for (auto& c : cmds)
+        if (c.source == t) runs.push_back(&c);
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0]->text, "[경고]");
+    EXPECT_EQ(runs[0]->color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(runs[1]->text, " 데이터가 ");
+    EXPECT_EQ(runs[1]->color, Palette::Ink);
+    EXPECT_EQ(runs[2]->text, "존재");
+    EXPECT_TRUE(runs[2]->bold);
+    EXPECT_EQ(runs[3]->text, " 합니다. <i>x</i>");  // unknown tags stay text
+    // Runs follow each other along the line.
+    for (size_t i = 1; i < runs.size(); ++i) EXPECT_NEAR(runs[i]->corners[0].x, runs[i - 1]->corners[3].x, 0.01f);
+    // The text's own fade reaches tagged runs too; without rich text tags show.
+    t->SetAlpha(0.5f);
+    cmds = Draw();
+    EXPECT_EQ(BySource(cmds, t)->color.a, 0.5f);
+    t->richText = false;
+    EXPECT_EQ(BySource(Draw(), t)->text.rfind("<color=#ff0000>[경고]</color>", 0), 0u);
+}
+
 TEST_F(DrawTest, FilledImagesCarryTheirFill) {
     Image* timer = CreateImage(canvas->transform(), "Timer", Sprite::Circle(), Color::white());
     timer->type = Image::Type::Filled;
