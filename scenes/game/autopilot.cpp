@@ -1,13 +1,18 @@
 #include "scenes/game/autopilot.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "run/game_layers.h"
-#include "run/game_manager.h"
 #include "world/tile_coloring.h"
 #include "world/tile_obj_in_game.h"
 
@@ -15,147 +20,645 @@ namespace Mewlark::Scenes {
 using namespace platform;
 
 namespace {
-constexpr int kMinLane = -4, kMaxLane = 4;
-bool Visible(const TileColoring* c) { return c && c->gameObject()->activeInHierarchy(); }
+
+// ------------------------------------------------------------ the motion model
+// The cat's motion as the physics step plays it (the values the maps were
+// made for: tools/mapgen/README.md). Heights are the feet's, with a top under
+// the feet when standing (the game keeps the feet 0.035 above it).
+constexpr float kStep = 0.02f;
+constexpr float kSideSpeed = 7.5f;
+constexpr float kJumpSpeed = 12.f;
+constexpr float kJumpGravity = 27.5f;
+constexpr float kFallGravity = 75.f;
+constexpr float kFeetLift = 0.035f;
+constexpr float kFallLimit = -1.f;
+constexpr float kBodyHalfWidth = 0.5f;
+constexpr float kBodyHalfLength = 0.5f;
+constexpr float kBodyHeight = 1.2f;
+constexpr float kStepTolerance = 0.05f;  // a top higher than the feet by more is a wall
+constexpr float kBlockerHeight = 3.f;    // blockers fill their cell from the top up
+constexpr float kBlockerMargin = 0.05f;  // sideways room kept from a blocker
+constexpr float kAirBottom = 2.5f;       // a flying dragon's zone above its top
+constexpr float kAirTop = 4.5f;
+constexpr float kFooting = 0.25f;        // a take-off and a landing only this far inside the tiles
+
+float TileTop(int level) { return 2.f * static_cast<float>(level) - 1.f; }
+int RowOf(float z) { return static_cast<int>(std::floor((z + 1.f) / 2.f)); }
+
+// Lateral positions on the steering grid: x = (bit - kCentre) * kDx; the cat
+// starts at x 0 and moves by whole steps, so it stays on the grid.
+constexpr int kBits = 165;
+constexpr int kCentre = 82;
+constexpr float kDx = kSideSpeed * kStep;
+constexpr int kLaneMin = -5, kLaneMax = 5;  // lanes +-5: the hills beyond the run
+constexpr int kModelLanes = kLaneMax - kLaneMin + 1;
+float BitX(int b) { return static_cast<float>(b - kCentre) * kDx; }
+
+struct Mask {
+    std::uint64_t w[3] = {0, 0, 0};
+    static constexpr std::uint64_t kTop = (std::uint64_t{1} << (kBits - 128)) - 1;
+
+    void Set(int b) { w[b >> 6] |= std::uint64_t{1} << (b & 63); }
+    bool Test(int b) const { return b >= 0 && b < kBits && ((w[b >> 6] >> (b & 63)) & 1); }
+    bool Any() const { return (w[0] | w[1] | w[2]) != 0; }
+    bool None() const { return !Any(); }
+    int Count() const { return std::popcount(w[0]) + std::popcount(w[1]) + std::popcount(w[2]); }
+    Mask operator&(const Mask& o) const { return {{w[0] & o.w[0], w[1] & o.w[1], w[2] & o.w[2]}}; }
+    Mask operator|(const Mask& o) const { return {{w[0] | o.w[0], w[1] | o.w[1], w[2] | o.w[2]}}; }
+    Mask operator~() const { return {{~w[0], ~w[1], ~w[2] & kTop}}; }
+    Mask& operator|=(const Mask& o) { return *this = *this | o; }
+    Mask& operator&=(const Mask& o) { return *this = *this & o; }
+    // One step to +x / -x.
+    Mask Up() const { return {{w[0] << 1, (w[1] << 1) | (w[0] >> 63), ((w[2] << 1) | (w[1] >> 63)) & kTop}}; }
+    Mask Down() const { return {{(w[0] >> 1) | (w[1] << 63), (w[1] >> 1) | (w[2] << 63), w[2] >> 1}}; }
+    // The set bit nearest to b (-1 when empty).
+    int Nearest(int b) const {
+        for (int d = 0; d < kBits; ++d) {
+            if (Test(b - d)) return b - d;
+            if (Test(b + d)) return b + d;
+        }
+        return -1;
+    }
+};
+
+// Steering choices as a set: bit 0 left, bit 1 straight, bit 2 right.
+constexpr std::uint8_t kSteerAll = 7;
+std::uint8_t SteerBit(int d) { return static_cast<std::uint8_t>(1 << (d + 1)); }
+Mask Steer(const Mask& m, std::uint8_t allow) {
+    Mask r;
+    if (allow & 2) r |= m;
+    if (allow & 4) r |= m.Up();
+    if (allow & 1) r |= m.Down();
+    return r;
+}
+// The positions the steering `allow` carries into m.
+Mask SteerBack(const Mask& m, std::uint8_t allow) {
+    Mask r;
+    if (allow & 2) r |= m;
+    if (allow & 4) r |= m.Down();
+    if (allow & 1) r |= m.Up();
+    return r;
+}
+
+struct LaneMasks {
+    Mask body[kModelLanes];       // the body overlaps the lane
+    Mask blockBody[kModelLanes];  // the body comes within the blocker margin of it
+    Mask centre[kModelLanes];     // the body's centre is in the lane
+    Mask core[kModelLanes];       // the centre is within half a unit of the lane's middle
+    Mask inner[kModelLanes];      // firm footing inside the lane
+    Mask edgeRight[kModelLanes];  // firm footing across the lane's right edge
+    LaneMasks() {
+        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+            int i = lane - kLaneMin;
+            float lo = 2.f * static_cast<float>(lane) - 1.f, hi = lo + 2.f;
+            for (int b = 0; b < kBits; ++b) {
+                float x = BitX(b);
+                if (x - kBodyHalfWidth < hi && x + kBodyHalfWidth > lo) body[i].Set(b);
+                if (x - kBodyHalfWidth - kBlockerMargin < hi && x + kBodyHalfWidth + kBlockerMargin > lo) blockBody[i].Set(b);
+                if (x >= lo && x < hi) centre[i].Set(b);
+                if (std::fabs(x - 2.f * static_cast<float>(lane)) <= 0.5f) core[i].Set(b);
+                if (x - kFooting >= lo && x + kFooting < hi) inner[i].Set(b);
+                if (x < hi + kFooting && x + kFooting >= hi && x - kFooting < hi) edgeRight[i].Set(b);
+            }
+        }
+    }
+};
+const LaneMasks& Lanes() {
+    static const LaneMasks masks;
+    return masks;
+}
+
+constexpr int kMaxAirTicks = 160;
+struct Trajectory {
+    float y[kMaxAirTicks + 1];
+    float vy[kMaxAirTicks + 1];
+    // Integrated as the physics step does: velocity first, then position.
+    void Make(float y0, float v0, float gravity) {
+        y[0] = y0;
+        vy[0] = v0;
+        for (int k = 1; k <= kMaxAirTicks; ++k) {
+            vy[k] = vy[k - 1] - gravity * kStep;
+            y[k] = y[k - 1] + vy[k] * kStep;
+        }
+    }
+};
+
+enum Kind : std::uint8_t { kGround = 0, kJump = 1, kFall = 2, kNow = 3 };  // kNow: the flight the cat is in
+
+constexpr int kMaxTicks = 112;     // planning horizon (2.24 s)
+constexpr int kMaxEntries = 192;   // states per tick
+constexpr int kGridRows = Autopilot::kLookRows + 4;
+constexpr int kMaxLevels = 8;
+constexpr int kSeenRows = 64;
+
+struct Entry {
+    Kind kind = kGround;
+    std::int8_t level = 0;
+    std::int16_t k = 0;
+    Mask r, b, firm;  // reachable, leading to the goal, firm footing for a take-off
+    std::int16_t dStay = -1, dOff = -1, dJump = -1, dNext = -1;
+    std::int8_t nLand = 0;
+    std::int16_t landDest[2] = {-1, -1};
+    Mask landMask[2];
+};
+
+struct Tick {
+    float z = 0;
+    std::uint8_t steer = kSteerAll;  // the steering choices from this tick on to the next
+    bool jumpFree = false;           // a take-off may be chosen here
+    bool jumpForced = false;         // a jump asked for earlier goes off here
+    int n = 0;
+    std::int16_t groundOf[kMaxLevels];
+    Entry e[kMaxEntries];
+};
+
+struct LaneDanger {
+    float wallBelow, blockBelow;  // dead while the feet are below these
+    float airLo[2], airHi[2];
+    int airCount;
+};
+
 }  // namespace
 
-Autopilot::Cell Autopilot::Look(int lane, int row, float refY) const {
-    Cell c;
-    float x = 2.f * static_cast<float>(lane), z = 2.f * static_cast<float>(row);
-    RaycastHit hit;
-    if (Physics::Raycast({x, refY + 9.f, z}, Vector3::down(), hit, 30.f, 1 << GameLayers::PlayerGroundCheck,
-                         QueryTriggerInteraction::Ignore)) {
-        c.ground = hit.point.y > -0.9f;
-        c.top = hit.point.y;
-        if (auto* tile = hit.gameObject()->GetComponentInParent<TileObj_InGame>()) {
-            // A tile about to drop away is as good as a hole; one a rock is
-            // about to land on is blocked.
-            if (Visible(tile->warning_TileDrop) || (tile->isDestroyTriggered && tile->trapFlag == TrapFlag::DestroyTile_Drop))
-                c.ground = false;
-            if (Visible(tile->warning_DragonDrop)) c.blocker = true;
-        }
-    }
-    float top = c.ground ? c.top : refY;
-    Collider* found[8];
-    int n = Physics::OverlapBoxNonAlloc({x, top + 1.2f, z}, {0.95f, 1.0f, 1.1f}, found);
-    for (int i = 0; i < n; ++i) {
-        GameObject* g = found[i]->gameObject();
-        if (g->CompareTag("Blocker")) c.blocker = true;
-        else if (g->CompareTag("Fish") || g->CompareTag("Box")) c.fish = true;
-    }
-    n = Physics::OverlapBoxNonAlloc({x, top + 3.5f, z}, {0.95f, 1.0f, 1.1f}, found);
-    for (int i = 0; i < n; ++i)
-        if (found[i]->gameObject()->CompareTag("Blocker")) c.airHazard = true;
-    return c;
-}
+// ------------------------------------------------------------------ the brain
 
-void Autopilot::See(int row0, float refY) {
-    for (int r = 0; r < kRows; ++r)
-        for (int l = kMinLane; l <= kMaxLane; ++l) grid_[static_cast<size_t>(r)][static_cast<size_t>(l + 4)] = Look(l, row0 + r, refY);
-}
+struct Autopilot::Brain {
+    // What was seen of each row, looked at once as it comes into view.
+    struct Seen {
+        bool ground = false;  // a top over the fall line
+        bool tile = false;    // any tile (also a sunken one)
+        int level = 0;
+        bool blocked = false, air = false, drops = false;
+        std::uint8_t fish = 0;
+    };
+    struct SeenRow {
+        int row = INT_MIN;
+        Seen cells[Autopilot::kLanes];
+    };
+    std::array<SeenRow, kSeenRows> seen;
+    int lookedUpTo = INT_MIN;
 
-// Plans over the grid: value of a cell = how far a path from the cat's cell
-// gets through it (rows, plus a little for fish). Moves: straight on, one lane
-// over (taking `k` rows at this speed), a jump over a hole of up to four rows
-// or onto a step one level up. Picks the first move of the best path.
-void Autopilot::Plan(int lane0, int row0, float level, float speed, bool airborne) {
-    constexpr float kNone = -1e9f;
-    float value[kRows][kLanes];
-    int from[kRows][kLanes];   // predecessor lane*100+row, -1 for the start
-    bool jumped[kRows][kLanes];
-    for (auto& r : value)
-        for (float& v : r) v = kNone;
-    // Rows passed while changing lane: 0.27 s of sideways travel plus the
-    // time to react and settle.
-    const int k = std::max(1, static_cast<int>(std::ceil(0.4f * speed / 2.f)));
-    auto safe = [&](int l, int r, float lvl) {
-        if (l < kMinLane || l > kMaxLane || r < 0 || r >= kRows) return false;
-        const Cell& c = At(l, r);
-        return c.ground && !c.blocker && c.top < lvl + 0.3f && c.top > lvl - 4.5f;
+    // The model of the rows the plan runs over.
+    struct Cell {
+        bool hasTile = false, column = false, blocked = false, noFly = false;
+        int level = 0;
+        float top = 0;
     };
-    auto relax = [&](int l, int r, float v, int pl, int pr, bool jump) {
-        if (r >= kRows || l < kMinLane || l > kMaxLane) return;
-        size_t ri = static_cast<size_t>(r), li = static_cast<size_t>(l + 4);
-        if (v > value[ri][li]) {
-            value[ri][li] = v;
-            from[ri][li] = (pl + 4) * 100 + pr;
-            jumped[ri][li] = jump;
-        }
-    };
-    value[0][lane0 + 4] = 0;
-    from[0][lane0 + 4] = -1;
-    jumped[0][lane0 + 4] = false;
-    if (airborne) {
-        // In the air the cat steers freely over what is below: it may come
-        // down a lane or two over, a couple of rows on.
-        for (int d = -2; d <= 2; ++d) {
-            int l = lane0 + d;
-            if (l < kMinLane || l > kMaxLane) continue;
-            for (int r = 1; r <= 2; ++r) {
-                const Cell& c = At(l, r);
-                if (c.blocker) break;
-                if (c.ground && c.top < level + 0.3f) relax(l, r, -0.2f * static_cast<float>(std::abs(d)), lane0, 0, false);
+    int gridRow0 = 0;
+    Cell grid[kGridRows][kModelLanes];
+    int levels[kMaxLevels];
+    int nLevels = 0;
+
+    // What the cat is doing, as seen frame by frame.
+    bool started = false;
+    long long lastTicks = -1;
+    long long lastTickFrame = 0;
+    Vector3 lastPos{};
+    float vy = 0, vz = 12.f;
+    bool airJump = false;     // the flight now began with a jump (its gravity is the lighter one)
+    bool groundNow = false;
+    bool groundBefore = false;
+    int levelNow = 1;
+
+    // Decisions by frame (steering held, jump asked).
+    static constexpr int kHist = 16;
+    std::int8_t steerAt[kHist] = {};
+    long long steerFrame[kHist] = {};
+    long long pendingJumpFrame = -1;  // a jump asked for that has not gone off yet
+    bool jumpFiredNow = false;        // ... went off at the tick just made
+
+    // The plan.
+    std::vector<Tick> ticks;
+    Trajectory jumpTr, fallTr, nowTr;
+    int horizon = 0, reached = 0;
+    int goalLane = 0;
+    float dz = 0.24f;
+    LaneDanger danger[kModelLanes];
+    int supportRow = 0;
+    struct SafeMemo {
+        float y;
+        Mask m;
+    } safeMemo[8];
+    int nSafeMemo = 0;
+    struct SupportMemo {
+        int level;
+        Mask m;
+    } supportMemo[kMaxLevels];
+    int nSupportMemo = 0;
+
+    Brain() : ticks(kMaxTicks + 1) {
+        jumpTr.Make(0.f, kJumpSpeed, kJumpGravity);
+        fallTr.Make(0.f, 0.f, kFallGravity);
+        Lanes();
+    }
+
+    // ---------------------------------------------------------------- seeing
+
+    const Seen* SeenAt(int lane, int row) const {
+        const SeenRow& r = seen[static_cast<size_t>(row & (kSeenRows - 1))];
+        if (r.row != row || lane < -4 || lane > 4) return nullptr;
+        return &r.cells[lane + 4];
+    }
+
+    static bool Shown(const TileColoring* c) { return c && c->gameObject()->activeInHierarchy(); }
+
+    Seen Look(int lane, int row) const {
+        Seen s;
+        float x = 2.f * static_cast<float>(lane), z = 2.f * static_cast<float>(row);
+        RaycastHit hit;
+        if (!Physics::Raycast({x, 40.f, z}, Vector3::down(), hit, 50.f, 1 << GameLayers::PlayerGroundCheck,
+                              QueryTriggerInteraction::Ignore))
+            return s;
+        float top = hit.point.y;
+        s.tile = true;
+        s.level = static_cast<int>(std::lround((top + 1.f) / 2.f));
+        s.ground = top > kFallLimit + 0.1f;
+        // The markers drawn on a tile: it will drop away, or a rock will fall on it.
+        if (GameObject* g = hit.gameObject()) {
+            if (auto* tile = g->GetComponentInParent<TileObj_InGame>()) {
+                if (Shown(tile->warning_TileDrop)) s.drops = true;
+                if (Shown(tile->warning_DragonDrop)) s.blocked = true;
             }
+        }
+        // What stands on the top or flies over it.
+        Collider* found[12];
+        int n = Physics::OverlapBoxNonAlloc({x, top + 2.4f, z}, {0.98f, 2.25f, 0.98f}, found, Quaternion::identity(),
+                                            Physics::AllLayers, QueryTriggerInteraction::Collide);
+        for (int i = 0; i < n; ++i) {
+            GameObject* g = found[i]->gameObject();
+            if (g->CompareTag("Blocker")) {
+                if (found[i]->WorldCenter().y < top + kAirBottom) s.blocked = true;
+                else s.air = true;
+            } else if (g->CompareTag("Fish") || g->CompareTag("Box")) {
+                if (s.fish < 255) ++s.fish;
+            }
+        }
+        return s;
+    }
+
+    void LookAhead(int catRow, long long& cells) {
+        int from = std::max(lookedUpTo + 1, catRow - 2);
+        for (int row = from; row <= catRow + Autopilot::kLookRows; ++row) {
+            SeenRow& r = seen[static_cast<size_t>(row & (kSeenRows - 1))];
+            r.row = row;
+            for (int lane = -4; lane <= 4; ++lane) r.cells[lane + 4] = Look(lane, row);
+            cells += Autopilot::kLanes;
+            lookedUpTo = row;
         }
     }
-    float bestV = kNone;
-    int bestL = lane0, bestR = 0;
-    for (int r = 0; r < kRows; ++r) {
-        for (int l = kMinLane; l <= kMaxLane; ++l) {
-            float v = value[static_cast<size_t>(r)][static_cast<size_t>(l + 4)];
-            if (v == kNone) continue;
-            float lvl = r == 0 ? level : At(l, r).top;
-            float score = v + static_cast<float>(r);
-            if (score > bestV || (score == bestV && l == targetLane)) {
-                bestV = score;
-                bestL = l;
-                bestR = r;
+
+    // ------------------------------------------------------------ the model
+
+    void BuildGrid(int row0) {
+        gridRow0 = row0;
+        nLevels = 0;
+        for (int r = 0; r < kGridRows; ++r) {
+            for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+                Cell& c = grid[r][lane - kLaneMin];
+                c = Cell{};
+                const Seen* s = SeenAt(lane, row0 + r);
+                if (!s || !s->tile) continue;
+                c.hasTile = true;
+                c.level = s->level;
+                c.top = TileTop(s->level);
+                c.column = s->ground && s->level >= 1 && !s->drops;
+                c.blocked = s->blocked;
+                c.noFly = s->air;
+                if (c.column) {
+                    bool known = false;
+                    for (int i = 0; i < nLevels; ++i) known = known || levels[i] == c.level;
+                    if (!known && nLevels < kMaxLevels) levels[nLevels++] = c.level;
+                }
             }
-            auto gain = [&](int nl, int nr) { return At(nl, nr).fish ? 0.3f : 0.f; };
-            // Straight on (also stepping down).
-            if (safe(l, r + 1, lvl)) relax(l, r + 1, v + gain(l, r + 1), l, r, false);
-            // One lane over: the cells passed on the way must be clear.
-            for (int d : {-1, 1}) {
-                int nl = l + d;
-                bool ok = nl >= kMinLane && nl <= kMaxLane;
-                for (int i = 1; ok && i <= k; ++i) ok = safe(l, r + i, lvl) || i == k;
-                // ... from the row the cat is on now: it starts to move across at once.
-                for (int i = 0; ok && i <= k; ++i) ok = safe(nl, r + i, i == 0 ? At(nl, r).top : lvl) || (i == 0 && !At(nl, r).blocker && r > 0);
-                if (ok) relax(nl, r + k, v - 0.15f + gain(nl, r + k), l, r, false);
+        }
+        std::sort(levels, levels + nLevels);
+    }
+
+    const Cell* CellAt(int lane, int row) const {
+        int r = row - gridRow0;
+        if (r < 0 || r >= kGridRows || lane < kLaneMin || lane > kLaneMax) return nullptr;
+        return &grid[r][lane - kLaneMin];
+    }
+
+    // Deadly heights of each lane for the body at z.
+    void Prepare(float z) {
+        int rowLo = static_cast<int>(std::floor((z - kBodyHalfLength - 1.f) / 2.f)) + 1;
+        int rowHi = static_cast<int>(std::ceil((z + kBodyHalfLength + 1.f) / 2.f)) - 1;
+        constexpr float kNever = -std::numeric_limits<float>::infinity();
+        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+            LaneDanger& d = danger[lane - kLaneMin];
+            d.wallBelow = d.blockBelow = kNever;
+            d.airCount = 0;
+            if (lane == kLaneMin || lane == kLaneMax) d.wallBelow = std::numeric_limits<float>::infinity();
+            for (int row = rowLo; row <= rowHi; ++row) {
+                const Cell* c = CellAt(lane, row);
+                if (!c || !c->hasTile) continue;
+                if (c->column) d.wallBelow = std::max(d.wallBelow, c->top - kStepTolerance);
+                if (c->blocked) d.blockBelow = std::max(d.blockBelow, c->top + kBlockerHeight);
+                if (c->noFly && d.airCount < 2) {
+                    d.airLo[d.airCount] = c->top + kAirBottom - kBodyHeight;
+                    d.airHi[d.airCount] = c->top + kAirTop;
+                    ++d.airCount;
+                }
             }
-            // Jumps: over holes (up to four rows) or onto a step one level up.
-            if (r + 1 < kRows && !At(l, r + 1).airHazard) {
-                const int maxG = speed >= 14.f ? 5 : 4;  // landing row: up to four holes at speed, three before
-                for (int g = 1; g <= maxG && r + g < kRows; ++g) {
-                    const Cell& c = At(l, r + g);
-                    if (c.ground && !c.blocker && c.top < lvl + 2.3f && c.top > lvl - 4.5f) {
-                        bool over = g > 1 || c.top > lvl + 0.5f;
-                        if (over && !(c.top > lvl + 0.5f && g > 3)) relax(l, r + g, v - 0.3f + gain(l, r + g), l, r, true);
-                        break;
+        }
+        supportRow = RowOf(z);
+        nSafeMemo = 0;
+        nSupportMemo = 0;
+    }
+
+    Mask SafeAt(float y) {
+        for (int i = 0; i < nSafeMemo; ++i)
+            if (safeMemo[i].y == y) return safeMemo[i].m;
+        const LaneMasks& L = Lanes();
+        Mask dead;
+        for (int i = 0; i < kModelLanes; ++i) {
+            const LaneDanger& d = danger[i];
+            if (y < d.wallBelow) dead |= L.body[i];
+            bool blocked = y < d.blockBelow;
+            for (int a = 0; a < d.airCount && !blocked; ++a) blocked = y > d.airLo[a] && y < d.airHi[a];
+            if (blocked) dead |= L.blockBody[i];
+        }
+        Mask safe = ~dead;
+        if (nSafeMemo < 8) safeMemo[nSafeMemo++] = {y, safe};
+        return safe;
+    }
+
+    // Positions whose centre is over a tile of `level` in the row under the body.
+    Mask SupportAt(int level) {
+        for (int i = 0; i < nSupportMemo; ++i)
+            if (supportMemo[i].level == level) return supportMemo[i].m;
+        Mask m;
+        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+            const Cell* c = CellAt(lane, supportRow);
+            if (c && c->column && c->level == level) m |= Lanes().centre[lane - kLaneMin];
+        }
+        if (nSupportMemo < kMaxLevels) supportMemo[nSupportMemo++] = {level, m};
+        return m;
+    }
+    Mask SupportAtZ(float z, int level) const {
+        Mask m;
+        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+            const Cell* c = CellAt(lane, RowOf(z));
+            if (c && c->column && c->level == level) m |= Lanes().centre[lane - kLaneMin];
+        }
+        return m;
+    }
+
+    // Positions standing firmly on `level` at z.
+    Mask FirmAt(float z, int level) const {
+        int rowA = RowOf(z - kFooting), rowB = RowOf(z + kFooting);
+        auto standable = [&](int lane) {
+            if (lane < kLaneMin || lane > kLaneMax) return false;
+            for (int row : {rowA, rowB}) {
+                const Cell* c = CellAt(lane, row);
+                if (!c || !c->column || c->level != level) return false;
+            }
+            return true;
+        };
+        Mask firm;
+        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+            if (!standable(lane)) continue;
+            firm |= Lanes().inner[lane - kLaneMin];
+            if (standable(lane + 1)) firm |= Lanes().edgeRight[lane - kLaneMin];
+        }
+        return firm;
+    }
+
+    // ------------------------------------------------------------ the search
+
+    int AddGround(Tick& t, int level, const Mask& m) {
+        if (m.None()) return -1;
+        int li = LevelIndex(level);
+        if (li < 0) return -1;
+        if (t.groundOf[li] >= 0) {
+            t.e[t.groundOf[li]].r |= m;
+            return t.groundOf[li];
+        }
+        if (t.n >= kMaxEntries) return -1;
+        Entry& e = t.e[t.n];
+        e = Entry{};
+        e.kind = kGround;
+        e.level = static_cast<std::int8_t>(level);
+        e.r = m;
+        t.groundOf[li] = static_cast<std::int16_t>(t.n);
+        return t.n++;
+    }
+    int AddAir(Tick& t, Kind kind, int level, int k, const Mask& m) {
+        if (m.None() || t.n >= kMaxEntries) return -1;
+        Entry& e = t.e[t.n];
+        e = Entry{};
+        e.kind = kind;
+        e.level = static_cast<std::int8_t>(level);
+        e.k = static_cast<std::int16_t>(k);
+        e.r = m;
+        return t.n++;
+    }
+    int LevelIndex(int level) const {
+        for (int i = 0; i < nLevels; ++i)
+            if (levels[i] == level) return i;
+        return -1;
+    }
+    void ClearTick(Tick& t, float z) {
+        t.n = 0;
+        t.z = z;
+        for (auto& g : t.groundOf) g = -1;
+    }
+
+    const Trajectory& TrajectoryOf(Kind k) const { return k == kJump ? jumpTr : k == kFall ? fallTr : nowTr; }
+    float BaseOf(const Entry& e) const { return e.kind == kNow ? 0.f : TileTop(e.level); }
+
+    // One step of the air entry `e` (at tick t, to t + 1) for the positions `m`.
+    void AirStep(Tick& next, Entry& e, Kind kind, int level, int k, const Mask& m, std::uint8_t steer) {
+        if (k + 1 > kMaxAirTicks) return;
+        const Trajectory& tr = TrajectoryOf(kind);
+        float base = kind == kNow ? 0.f : TileTop(level);
+        float yPrev = base + tr.y[k], y = base + tr.y[k + 1], vyNext = tr.vy[k + 1];
+        if (y < kFallLimit) return;
+        Mask moved = Steer(m, steer);
+        if (vyNext <= 0) {
+            for (int i = nLevels - 1; i >= 0 && moved.Any(); --i) {
+                float top = TileTop(levels[i]);
+                if (top > yPrev || top < y) continue;
+                Mask land = moved & FirmAt(next.z, levels[i]);
+                if (land.None()) continue;
+                moved &= ~land;
+                int d = AddGround(next, levels[i], land & SafeAt(top));
+                if (d >= 0 && e.nLand < 2) {
+                    e.landDest[e.nLand] = static_cast<std::int16_t>(d);
+                    e.landMask[e.nLand] = land;
+                    ++e.nLand;
+                }
+            }
+        }
+        int d = AddAir(next, kind, level, k + 1, moved & SafeAt(y));
+        if (kind == e.kind && k == e.k) e.dNext = static_cast<std::int16_t>(d);
+        else e.dJump = static_cast<std::int16_t>(d);
+    }
+
+    // Reachable states, tick by tick, from the one at tick 0.
+    void Forward() {
+        reached = 0;
+        for (int t = 0; t < horizon; ++t) {
+            Tick& cur = ticks[static_cast<size_t>(t)];
+            Tick& next = ticks[static_cast<size_t>(t) + 1];
+            ClearTick(next, cur.z + dz);
+            Prepare(next.z);
+            for (int i = 0; i < cur.n; ++i) {
+                Entry& e = cur.e[i];
+                if (e.kind == kGround) {
+                    Mask from = e.r;
+                    if (cur.jumpForced) {
+                        // A jump already asked for goes off wherever the cat stands.
+                        e.firm = e.r & SupportAtZ(cur.z, e.level);
+                        from = e.r & ~e.firm;
+                    } else if (cur.jumpFree) {
+                        e.firm = e.r & FirmAt(cur.z, e.level);
+                    } else {
+                        e.firm = Mask{};
                     }
-                    if (c.ground && (c.blocker || c.top >= lvl + 2.3f)) break;  // a wall in the way
+                    Mask moved = Steer(from, cur.steer);
+                    Mask support = SupportAt(e.level);
+                    Mask safe = SafeAt(TileTop(e.level));
+                    e.dStay = static_cast<std::int16_t>(AddGround(next, e.level, moved & support & safe));
+                    e.dOff = static_cast<std::int16_t>(AddAir(next, kFall, e.level, 0, moved & ~support & safe));
+                    if (e.firm.Any()) AirStep(next, e, kJump, e.level, 0, e.firm, cur.steer);
+                } else {
+                    AirStep(next, e, e.kind, e.level, e.k, e.r, cur.steer);
+                }
+            }
+            if (next.n == 0) return;
+            reached = t + 1;
+        }
+    }
+
+    // Where the successor of one position goes: (entry, bit) at t + 1, or false.
+    bool Successor(int t, int i, int bit, int d, bool jump, int& j, int& nb) const {
+        const Tick& cur = ticks[static_cast<size_t>(t)];
+        const Tick& next = ticks[static_cast<size_t>(t) + 1];
+        const Entry& e = cur.e[i];
+        nb = bit + d;
+        if (nb < 0 || nb >= kBits) return false;
+        auto alive = [&](int idx) { return idx >= 0 && next.e[idx].r.Test(nb); };
+        if (e.kind == kGround) {
+            if (jump || (cur.jumpForced && e.firm.Test(bit))) {
+                if (!e.firm.Test(bit) || !alive(e.dJump)) return false;
+                j = e.dJump;
+                return true;
+            }
+            if (alive(e.dStay)) j = e.dStay;
+            else if (alive(e.dOff)) j = e.dOff;
+            else return false;
+            return true;
+        }
+        for (int q = 0; q < e.nLand; ++q) {
+            if (e.landMask[q].Test(nb)) {
+                if (!alive(e.landDest[q])) return false;
+                j = e.landDest[q];
+                return true;
+            }
+        }
+        if (!alive(e.dNext)) return false;
+        j = e.dNext;
+        return true;
+    }
+    bool Leads(int t, int i, int bit, int d, bool jump) const {
+        int j = -1, nb = 0;
+        return Successor(t, i, bit, d, jump, j, nb) && ticks[static_cast<size_t>(t) + 1].e[j].b.Test(nb);
+    }
+
+    // Rows clear ahead of `row` in a lane, from what was seen (holes a jump
+    // clears count half).
+    float OpenRun(int lane, int row) const {
+        float run = 0;
+        int holes = 0;
+        for (int r = row; r <= lookedUpTo; ++r) {
+            const Seen* s = SeenAt(lane, r);
+            if (!s) break;
+            if (s->blocked) break;
+            if (!s->ground || s->drops) {
+                if (++holes > 4) break;
+                run += 0.5f;
+                continue;
+            }
+            holes = 0;
+            run += 1.f + 0.3f * static_cast<float>(std::min<int>(s->fish, 2));
+        }
+        return run;
+    }
+
+    // Picks the lane to head for among the states that last longest, and
+    // marks them as the goal.
+    void ChooseGoal(int currentLane) {
+        Tick& last = ticks[static_cast<size_t>(reached)];
+        const LaneMasks& L = Lanes();
+        int endRow = RowOf(last.z) + 1;
+        float best = -1e9f;
+        int bestLane = currentLane;
+        bool bestGround = false;
+        for (int lane = -4; lane <= 4; ++lane) {
+            const Mask& core = L.core[lane - kLaneMin];
+            bool any = false, ground = false;
+            for (int i = 0; i < last.n; ++i) {
+                if ((last.e[i].r & core).None()) continue;
+                any = true;
+                ground = ground || last.e[i].kind == kGround;
+            }
+            if (!any) continue;
+            float score = OpenRun(lane, endRow) + (ground ? 2.f : 0.f) - 0.25f * static_cast<float>(std::abs(lane - currentLane));
+            if (lane == goalLane) score += 1.5f;
+            for (int r = RowOf(ticks[0].z) + 1; r < endRow; ++r)
+                if (const Seen* s = SeenAt(lane, r)) score += 0.2f * static_cast<float>(std::min<int>(s->fish, 2));
+            if (score > best) {
+                best = score;
+                bestLane = lane;
+                bestGround = ground;
+            }
+        }
+        for (int t = 0; t <= reached; ++t)
+            for (int i = 0; i < ticks[static_cast<size_t>(t)].n; ++i) ticks[static_cast<size_t>(t)].e[i].b = Mask{};
+        bool anyGoal = false;
+        if (best > -1e9f) {
+            const Mask& core = L.core[bestLane - kLaneMin];
+            for (int i = 0; i < last.n; ++i) {
+                Entry& e = last.e[i];
+                if (bestGround && e.kind != kGround) continue;
+                e.b = e.r & core;
+                anyGoal = anyGoal || e.b.Any();
+            }
+        }
+        if (!anyGoal)
+            for (int i = 0; i < last.n; ++i) last.e[i].b = last.e[i].r;
+        goalLane = bestLane;
+    }
+
+    // States that lead to the goal, from the goal back.
+    void Backward() {
+        for (int t = reached - 1; t >= 0; --t) {
+            Tick& cur = ticks[static_cast<size_t>(t)];
+            const Tick& next = ticks[static_cast<size_t>(t) + 1];
+            auto b = [&](int idx) { return idx >= 0 ? next.e[idx].b : Mask{}; };
+            for (int i = 0; i < cur.n; ++i) {
+                Entry& e = cur.e[i];
+                if (e.kind == kGround) {
+                    Mask walk = SteerBack(b(e.dStay) | b(e.dOff), cur.steer);
+                    if (cur.jumpForced) walk &= ~e.firm;
+                    Mask jump = e.firm & SteerBack(b(e.dJump), cur.steer);
+                    e.b = e.r & (walk | jump);
+                } else {
+                    Mask to = b(e.dNext);
+                    for (int q = 0; q < e.nLand; ++q) to |= b(e.landDest[q]) & e.landMask[q];
+                    e.b = e.r & SteerBack(to, cur.steer);
                 }
             }
         }
     }
-    // Walk back to the first move.
-    int l = bestL, r = bestR;
-    int firstL = lane0;
-    bool firstJump = false;
-    while (r > 0) {
-        int f = from[static_cast<size_t>(r)][static_cast<size_t>(l + 4)];
-        if (f < 0) break;
-        int pl = f / 100 - 4, pr = f % 100;
-        if (pr == 0) {
-            firstL = l;
-            firstJump = jumped[static_cast<size_t>(r)][static_cast<size_t>(l + 4)];
-        }
-        l = pl;
-        r = pr;
-    }
-    targetLane = firstL;
-    planJump_ = firstJump;
-}
+};
+
+// ------------------------------------------------------------------ component
+
+Autopilot::Autopilot() : brain_(std::make_unique<Brain>()) {}
+Autopilot::~Autopilot() = default;
 
 void Autopilot::Hold(KeyCode key, bool down) {
     bool& held = key == KeyCode::LeftArrow ? leftHeld_ : rightHeld_;
@@ -177,61 +680,225 @@ void Autopilot::FeedPending() {
 
 void Autopilot::Update() {
     auto t0 = std::chrono::steady_clock::now();
-    GameManager_InGame* gm = GameManager_InGame::instance;
-    if (!cat || !gm || !gm->isGameStart) {
+    Brain& B = *brain_;
+    const long long frame = Time::frameCount;
+    if (!cat) return;
+    Vector3 p = cat->position();
+
+    // The physics ticks made so far; this frame made at most one.
+    const long long ticksNow = std::llround(Time::fixedTime / static_cast<double>(kStep));
+    const bool ticked = B.lastTicks >= 0 && ticksNow > B.lastTicks;
+    if (ticked) {
+        float n = static_cast<float>(ticksNow - B.lastTicks);
+        float vz = (p.z - B.lastPos.z) / (n * kStep);
+        float vy = (p.y - B.lastPos.y) / (n * kStep);
+        // The run is on once the cat moves forward by itself.
+        if (vz > 5.f) B.started = true;
+        if (vz > 5.f && vz < 20.f) B.vz = vz;
+        B.groundBefore = B.groundNow;
+        float lifted = p.y - kFeetLift;
+        int level = static_cast<int>(std::lround((lifted + 1.f) / 2.f));
+        B.groundNow = std::fabs(lifted - TileTop(level)) < 0.002f && std::fabs(vy) < 0.05f;
+        if (B.groundNow) {
+            B.levelNow = level;
+            B.airJump = false;
+        } else if (vy > B.vy + 5.f) {
+            B.airJump = true;  // a jump went off (a flight that starts climbing)
+        }
+        B.vy = vy;
+        B.lastTickFrame = frame;
+    }
+    B.lastTicks = ticksNow;
+    B.lastPos = p;
+    if (!B.started) {
         Hold(KeyCode::LeftArrow, false);
         Hold(KeyCode::RightArrow, false);
-        lastZ_ = cat ? cat->position().z : 0;
         return;
     }
-    Vector3 p = cat->position();
-    if (Time::deltaTime > 0) {
-        float v = (p.z - lastZ_) / Time::deltaTime;
-        if (v > 5.f && v < 20.f) speed_ = v;
+    // A jump asked for goes off at the first tick two frames on.
+    B.jumpFiredNow = false;
+    if (B.pendingJumpFrame >= 0 && ticked && frame >= B.pendingJumpFrame + 2) {
+        B.jumpFiredNow = B.groundNow;
+        B.pendingJumpFrame = -1;
     }
-    lastZ_ = p.z;
-    int lane = std::clamp(static_cast<int>(std::round(p.x / 2.f)), kMinLane, kMaxLane);
-    // Plan from the row under the cat's tail, so that the row its nose is in
-    // is looked at too.
-    int row = static_cast<int>(std::round((p.z - 1.f) / 2.f));
-    // The level the cat runs on (or will land on when in the air).
-    float level = p.y - 0.035f;
-    if (row != planRow0_ || Time::frameCount % 2 == 0) {
-        See(row, level);
-        planRow0_ = row;
-        Cell under = At(lane, 0);
-        bool airborne = !(under.ground && std::fabs(under.top - level) < 0.15f);
-        if (under.ground && std::fabs(under.top - level) < 1.2f) level = under.top;
-        Plan(lane, 0, level, speed_, airborne);
-    }
-    float dx = 2.f * static_cast<float>(targetLane) - p.x;
-    Hold(KeyCode::LeftArrow, dx < -0.3f);
-    Hold(KeyCode::RightArrow, dx > 0.3f);
 
-    // Jump at the edge: when the cell just ahead of the cat's front is a hole
-    // or a step up (and the plan goes over it), while standing.
-    long long frame = Time::frameCount;
-    if (frame - lastJumpFrame_ >= 20) {
-        float front = p.z + 0.5f;
-        // Input reaches the cat about 0.04 s after the decision.
-        float reach = speed_ * 0.045f;
-        int aheadRow = static_cast<int>(std::round((front + reach) / 2.f));
-        int rel = aheadRow - row;
-        if (rel >= 1 && rel < kRows && std::fabs(p.y - 0.035f - level) < 0.2f) {
-            const Cell& ahead = At(lane, rel);
-            bool stepUp = ahead.ground && ahead.top > level + 0.5f && ahead.top < level + 2.5f;
-            bool hole = !ahead.ground;
-            if (hole && rel + 1 < kRows) {
-                const Cell& after = At(lane, rel + 1);
-                if (after.ground && after.top < level - 0.5f && !after.blocker) hole = false;  // a drop: just run off
+    const int catRow = RowOf(p.z);
+    B.LookAhead(catRow, cellsLooked);
+    B.BuildGrid(catRow - 2);
+    B.dz = B.vz * kStep;
+
+    // Which of the coming frames make a tick (the engine's fixed-step clock).
+    int frameOfTick[kMaxTicks + 1];
+    frameOfTick[0] = static_cast<int>(B.lastTickFrame - frame);
+    {
+        double acc = Time::time - Time::fixedTime;
+        double dt = Time::deltaTime > 0 ? Time::deltaTime : 1.0 / 60.0;
+        int t = 1;
+        for (int i = 1; t <= kMaxTicks && i < 4 * kMaxTicks; ++i) {
+            acc += dt;
+            while (acc + 1e-9 >= kStep && t <= kMaxTicks) {
+                acc -= kStep;
+                frameOfTick[t++] = i;
             }
-            bool flier = ahead.airHazard || (rel + 1 < kRows && At(lane, rel + 1).airHazard);
-            if ((hole || stepUp) && !flier && targetLane == lane) {
-                pending_.push_back({KeyCode::Space, true});
-                pending_.push_back({KeyCode::Space, false});
-                lastJumpFrame_ = frame;
-                ++jumps;
+        }
+    }
+    auto steerOfFrame = [&](long long f) -> int {
+        int slot = static_cast<int>(f & (Brain::kHist - 1));
+        return B.steerFrame[slot] == f ? B.steerAt[slot] : 0;
+    };
+    // Steering reaches the cat's motion three frames on, a jump two.
+    constexpr int kSteerDelay = 3, kJumpDelay = 2;
+
+    // The planning horizon: as far as the rows looked at carry the body.
+    float lookEnd = 2.f * static_cast<float>(B.lookedUpTo) + 1.f;
+    B.horizon = std::clamp(static_cast<int>((lookEnd - p.z - 1.6f) / B.dz), 1, kMaxTicks);
+
+    int tJump = -1, tSteer = -1;
+    for (int t = 0; t <= B.horizon; ++t) {
+        Tick& tk = B.ticks[static_cast<size_t>(t)];
+        int f = frameOfTick[t];
+        tk.steer = f < kSteerDelay ? SteerBit(steerOfFrame(frame + f - kSteerDelay)) : kSteerAll;
+        if (f >= kSteerDelay && tSteer < 0) tSteer = t;
+        bool canAsk = B.pendingJumpFrame < 0 && !B.jumpFiredNow;
+        tk.jumpFree = f >= kJumpDelay && (canAsk || f >= kJumpDelay + 1);
+        if (f >= kJumpDelay && tJump < 0) tJump = t;
+        tk.jumpForced = false;
+    }
+    if (B.pendingJumpFrame >= 0) {
+        for (int t = 1; t <= B.horizon; ++t)
+            if (frame + frameOfTick[t] >= B.pendingJumpFrame + 2) {
+                B.ticks[static_cast<size_t>(t)].jumpForced = true;
+                B.ticks[static_cast<size_t>(t)].jumpFree = false;
+                break;
             }
+    }
+
+    // The state at tick 0.
+    Tick& first = B.ticks[0];
+    B.ClearTick(first, p.z);
+    int bit0 = std::clamp(kCentre + static_cast<int>(std::lround(p.x / kDx)), 0, kBits - 1);
+    Mask start;
+    start.Set(bit0);
+    int lane = std::clamp(static_cast<int>(std::lround(p.x / 2.f)), -4, 4);
+    if (B.groundNow && B.LevelIndex(B.levelNow) >= 0) {
+        if (B.jumpFiredNow) {
+            B.AddAir(first, kJump, B.levelNow, 0, start);
+        } else {
+            B.AddGround(first, B.levelNow, start);
+        }
+    } else {
+        float v = B.vy + (B.jumpFiredNow ? kJumpSpeed : 0.f);
+        B.nowTr.Make(p.y - kFeetLift, v, B.airJump || B.jumpFiredNow ? kJumpGravity : kFallGravity);
+        B.AddAir(first, kNow, 0, 0, start);
+    }
+    // An air entry made at tick 0 from a jump that went off is a take-off: it
+    // moves like the jump's table.
+    B.Forward();
+    ++plans;
+    if (B.reached < B.horizon) ++blindFrames;
+    B.ChooseGoal(lane);
+    B.Backward();
+    targetLane = B.goalLane;
+
+    // Follow the one path the keys already pressed make, up to the first
+    // tick this frame's keys reach.
+    int steer = leftHeld_ ? -1 : rightHeld_ ? 1 : 0;
+    bool jump = false;
+    int ei = 0, bit = bit0;
+    bool alive = true;
+    int prevKind = B.groundBefore ? kGround : kNow;
+    auto follow = [&](int t) {
+        const Tick& tk = B.ticks[static_cast<size_t>(t)];
+        int d = tk.steer == SteerBit(-1) ? -1 : tk.steer == SteerBit(1) ? 1 : 0;
+        int j = -1, nb = 0;
+        prevKind = tk.e[ei].kind;
+        if (!B.Successor(t, ei, bit, d, false, j, nb)) return false;
+        ei = j;
+        bit = nb;
+        return true;
+    };
+    auto preferred = [&](int t) {
+        float x = BitX(bit), goal = 2.f * static_cast<float>(B.goalLane);
+        int dir = std::fabs(x - goal) <= 0.5f * kDx ? 0 : (goal > x ? 1 : -1);
+        std::array<int, 3> order = dir != 0 ? std::array<int, 3>{dir, 0, -dir} : std::array<int, 3>{0, -1, 1};
+        (void)t;
+        return order;
+    };
+    int t = 0;
+    for (; alive && t < tJump && t < B.reached; ++t) alive = follow(t);
+    if (alive && tJump >= 0 && t == tJump && t < B.reached) {
+        const Tick& tk = B.ticks[static_cast<size_t>(t)];
+        const Entry& e = tk.e[ei];
+        bool mayJump = tk.jumpFree && e.kind == kGround && prevKind == kGround && t > 0;
+        std::array<int, 3> order = preferred(t);
+        bool free = tk.steer == kSteerAll;
+        bool walkOk = false, jumpOk = false;
+        for (int d : order) {
+            if (!(tk.steer & SteerBit(d))) continue;
+            walkOk = walkOk || B.Leads(t, ei, bit, d, false);
+            jumpOk = jumpOk || (mayJump && B.Leads(t, ei, bit, d, true));
+        }
+        jump = !walkOk && jumpOk;
+        if (free) {
+            for (int d : order)
+                if ((tk.steer & SteerBit(d)) && B.Leads(t, ei, bit, d, jump)) {
+                    steer = d;
+                    break;
+                }
+        } else if (tSteer > t) {
+            // Carry on along the pressed keys to the tick this frame's steering reaches.
+            int d = tk.steer == SteerBit(-1) ? -1 : tk.steer == SteerBit(1) ? 1 : 0;
+            int j = -1, nb = 0;
+            alive = B.Successor(t, ei, bit, d, jump, j, nb);
+            if (alive) {
+                prevKind = e.kind;
+                ei = j;
+                bit = nb;
+            }
+            for (t = t + 1; alive && t < tSteer && t < B.reached; ++t) alive = follow(t);
+            if (alive && t == tSteer && t < B.reached) {
+                std::array<int, 3> o = preferred(t);
+                for (int d2 : o)
+                    if (B.Leads(t, ei, bit, d2, false) || B.Leads(t, ei, bit, d2, true)) {
+                        steer = d2;
+                        break;
+                    }
+            }
+        }
+    }
+
+    Hold(KeyCode::LeftArrow, steer < 0);
+    Hold(KeyCode::RightArrow, steer > 0);
+    int slot = static_cast<int>(frame & (Brain::kHist - 1));
+    B.steerAt[slot] = static_cast<std::int8_t>(steer);
+    B.steerFrame[slot] = frame;
+    if (jump) {
+        pending_.push_back({KeyCode::Space, true});
+        pending_.push_back({KeyCode::Space, false});
+        B.pendingJumpFrame = frame;
+        ++jumps;
+    }
+
+    if (traceEvery > 0 && traceOut && frame % traceEvery == 0) {
+        std::fprintf(traceOut, "pilot f%lld tick %lld pos (%.3f %.3f %.3f) vy %.2f %s L%d goal %d steer %d jump %d reach %d/%d\n",
+                     frame, ticksNow, p.x, p.y, p.z, B.vy, B.groundNow ? "ground" : "air", B.levelNow, B.goalLane,
+                     steer, jump ? 1 : 0, B.reached, B.horizon);
+        for (int row = std::min(B.lookedUpTo, catRow + 14); row >= catRow - 1; --row) {
+            char line[16];
+            for (int l = -4; l <= 4; ++l) {
+                const Brain::Seen* s = B.SeenAt(l, row);
+                char c = '?';
+                if (s) {
+                    c = !s->ground ? '.' : static_cast<char>('0' + std::clamp(s->level, 0, 9));
+                    if (s->drops) c = 'D';
+                    if (s->air) c = 'A';
+                    if (s->blocked) c = 'B';
+                    if (s->fish && c >= '0' && c <= '9') c = static_cast<char>('a' + std::clamp(s->level, 0, 9) - 1);
+                }
+                line[l + 4] = c;
+            }
+            line[9] = 0;
+            std::fprintf(traceOut, "  %5d %s%s\n", row, line, row == catRow ? "  <" : "");
         }
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -1,10 +1,13 @@
 #pragma once
 // A bot that plays the run as a skilled player would. It reads only what a
-// player sees ahead of the cat — the tiles' tops, blockers and dragons standing
-// on them, warning markers, fish — through scene queries, plans a path over
-// the lanes ahead, and plays through the keyboard (the input layer), never
-// touching game state.
-#include <array>
+// player sees: the tiles' tops ahead, what stands or flies over them, the
+// warning markers drawn on them and the fish (through scene queries, each row
+// once as it comes into view), and the cat's own place on screen. It plans
+// the cat's motion over the next two seconds at the physics step, with the
+// delay a key press takes to reach the cat, and plays through the keyboard
+// (the input layer), never touching game state.
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/core/event.h"
@@ -15,32 +18,34 @@ namespace Mewlark::Scenes {
 
 class Autopilot : public platform::Component {
 public:
-    static constexpr int kLanes = 9;     // lanes -4..4
-    static constexpr int kRows = 16;     // rows looked at, from the cat's row on
+    static constexpr int kLanes = 9;       // lanes -4..4
+    static constexpr int kLookRows = 22;   // rows ahead of the cat it looks at (44 units)
+
+    Autopilot();
+    ~Autopilot() override;
 
     platform::Transform* cat = nullptr;
+    // Prints what it sees and decides every `traceEvery` frames to `traceOut`
+    // (0: never).
+    int traceEvery = 0;
+    std::FILE* traceOut = stderr;
+
     void RemapReferences(const platform::Remapper& m) override { m.Remap(cat); }
     void Update() override;
     void OnEnable() override;
     void OnDisable() override;
 
-    // What it decided last (the report reads these).
-    int targetLane = 0;
-    int jumps = 0;
-    double seconds = 0;  // time spent thinking (kept out of the game's frame cost)
+    // What it did (the report reads these).
+    int targetLane = 0;       // the lane its plan heads for
+    int jumps = 0;            // jumps asked for
+    long long plans = 0;      // plans made
+    long long cellsLooked = 0;
+    long long blindFrames = 0;  // frames with no plan that survives its horizon
+    double seconds = 0;       // time spent thinking (kept out of the game's frame cost)
+
+    struct Brain;
 
 private:
-    struct Cell {
-        bool ground = false;
-        float top = 0;
-        bool blocker = false;    // something standing on the top
-        bool airHazard = false;  // something flying over the top
-        bool fish = false;
-    };
-    Cell Look(int lane, int row, float refY) const;
-    void See(int row0, float refY);
-    void Plan(int lane0, int row0, float level, float speed, bool airborne);
-    const Cell& At(int lane, int row) const { return grid_[static_cast<size_t>(row)][static_cast<size_t>(lane + 4)]; }
     void Hold(platform::KeyCode key, bool down);
     // Keys are pressed between frames, as a player's are: what Update decides
     // is fed at the end of the frame and seen from the next one.
@@ -51,13 +56,8 @@ private:
     };
     std::vector<KeyEvent> pending_;
     platform::EventSubscription endOfFrame_;
-    std::array<std::array<Cell, kLanes>, kRows> grid_{};
     bool leftHeld_ = false, rightHeld_ = false;
-    float lastZ_ = 0;
-    float speed_ = 12;
-    long long lastJumpFrame_ = -100;
-    int planRow0_ = -1000;
-    bool planJump_ = false;  // the plan leaves the ground just ahead
+    std::unique_ptr<Brain> brain_;
 };
 
 }  // namespace Mewlark::Scenes

@@ -6,6 +6,7 @@
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
 #include "platform/core/prefs.h"
+#include "scenes/game/game_services.h"
 #include "scenes/game/headless_game.h"
 
 namespace Mewlark::Scenes {
@@ -106,6 +107,7 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
     if (headless) Log::SetStderrLevel(LogLevel::Warning);
     if (!Prefs::Open(DataDir() + "/prefs.sqlite")) return 2;
 
+    StartGameServices(Config::GetInt("game.signin.wait.seconds", 10));
     if (headless) {
         g_allocationCounter = allocationCounter;
         return RunHeadless(h);

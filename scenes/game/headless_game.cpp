@@ -59,9 +59,10 @@ int RunHeadless(const HeadlessOptions& o) {
     }
     Autopilot* pilot = nullptr;
     if (o.autopilot) {
-        scene.extend = [&pilot](GameObject* root) {
+        scene.extend = [&pilot, &o](GameObject* root) {
             pilot = root->AddComponent<Autopilot>();
             if (Transform* cat = root->transform()->Find("Player")) pilot->cat = cat;
+            pilot->traceEvery = o.traceEvery;
         };
     }
     RegisterGameScene(scene);
@@ -133,7 +134,12 @@ int RunHeadless(const HeadlessOptions& o) {
                             {"FishCount", rs.FishCount()},
                             {"GoldFishCount", rs.GoldFishCount()},
                             {"CatRescueCount", rs.CatRescueCount()}};
-    if (pilot) report["autopilot"] = {{"jumps", pilot->jumps}, {"thinkingMsPerFrame", frames ? pilot->seconds * 1000.0 / static_cast<double>(frames) : 0}};
+    if (pilot)
+        report["autopilot"] = {{"jumps", pilot->jumps},
+                               {"plans", pilot->plans},
+                               {"framesWithoutSafePlan", pilot->blindFrames},
+                               {"cellsLooked", pilot->cellsLooked},
+                               {"thinkingMsPerFrame", frames ? pilot->seconds * 1000.0 / static_cast<double>(frames) : 0}};
     // Per-frame cost of game logic and physics; the first two seconds (scene
     // start, pool warm-up, base map) are left out of the steady-state figures.
     size_t warm = std::min<size_t>(costMs.size(), 120);
