@@ -264,7 +264,6 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
         // Inputs bottom-up, then sizes and places top-down.
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) LayoutUtility::ComputeInputs(*it, axis);
         for (RectTransform* rt : nodes) {
-            GameObject* g = rt->gameObject();
             if (auto* f = rt->node().fitter; f && f->enabled()) {
                 auto mode = axis == 0 ? f->horizontalFit : f->verticalFit;
                 if (mode != ContentSizeFitter::FitMode::Unconstrained) {
