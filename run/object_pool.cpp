@@ -24,7 +24,7 @@ void ObjectPool::CreateObj() {
     if (!g) return;
     g->SetActive(false);
     inactive_.push_back(g);
-    idle_.insert(g);
+    slot_[g] = kIdle;
 }
 
 GameObject* ObjectPool::GetObject() {
@@ -32,52 +32,50 @@ GameObject* ObjectPool::GetObject() {
     if (inactive_.empty()) return nullptr;
     GameObject* g = inactive_.front();
     inactive_.pop_front();
-    idle_.erase(g);
-    activeIndex_[g] = active_.size();
+    slot_[g] = static_cast<long>(active_.size());
     active_.push_back(g);
     g->SetActive(true);
     return g;
 }
 
 void ObjectPool::RemoveActive(GameObject* obj) {
-    auto it = activeIndex_.find(obj);
-    size_t i = it->second;
-    activeIndex_.erase(it);
+    auto it = slot_.find(obj);
+    size_t i = static_cast<size_t>(it->second);
+    it->second = kIdle;
     // The active collection is a set: swap the last object into the gap.
     GameObject* last = active_.back();
     active_[i] = last;
     active_.pop_back();
-    if (last != obj) activeIndex_[last] = i;
+    if (last != obj) slot_[last] = static_cast<long>(i);
 }
 
 void ObjectPool::DeactiveObject(GameObject* obj) {
-    if (!obj || !activeIndex_.count(obj)) {
-        platform::Log::Error(idle_.count(obj) ? "ObjectPool: object given back twice; ignored"
-                                              : "ObjectPool: object given back that this pool did not hand out; ignored");
+    if (!obj || !IsActive(obj)) {
+        platform::Log::Error(IsIdle(obj) ? "ObjectPool: object given back twice; ignored"
+                                         : "ObjectPool: object given back that this pool did not hand out; ignored");
         return;
     }
     obj->SetActive(false);
     RemoveActive(obj);
     inactive_.push_back(obj);
-    idle_.insert(obj);
 }
 
 void ObjectPool::AddIdle(GameObject* obj) {
-    if (!obj || idle_.count(obj) || activeIndex_.count(obj)) return;
+    if (!obj || slot_.count(obj)) return;
     obj->SetActive(false);
     inactive_.push_back(obj);
-    idle_.insert(obj);
+    slot_[obj] = kIdle;
 }
 
 void ObjectPool::DeactiveAllObject() {
-    std::vector<GameObject*> all;
-    all.swap(active_);
-    activeIndex_.clear();
-    for (GameObject* g : all) {
+    // Taken back in the set's order; the vector keeps its room for the next run.
+    for (size_t i = 0; i < active_.size(); ++i) {
+        GameObject* g = active_[i];
         g->SetActive(false);
         inactive_.push_back(g);
-        idle_.insert(g);
+        slot_[g] = kIdle;
     }
+    active_.clear();
 }
 
 }  // namespace Mewlark

@@ -295,7 +295,18 @@ AnimatorStateInfo Animator::Info(int layer, int stateIdx, float nt) const {
     info.layerDef = &def;
     info.layer = layer;
     info.shortNameHash = StringToHash(s.name);
-    info.fullPathHash = StringToHash(def.name + "." + s.name);
+    // FNV over "Layer.State" without building the text (no allocation per query).
+    std::uint32_t h = 2166136261u;
+    auto mix = [&h](std::string_view t) {
+        for (unsigned char c : t) {
+            h ^= c;
+            h *= 16777619u;
+        }
+    };
+    mix(def.name);
+    mix(".");
+    mix(s.name);
+    info.fullPathHash = static_cast<int>(h);
     info.normalizedTime = nt;
     info.length = s.length;
     info.loop = s.loop;
@@ -511,8 +522,9 @@ void Animator::Advance(float dtIn) {
     }
     // Poses, then the events that were passed.
     if (!drivers_.empty()) {
-        std::vector<AnimatorDriver*> ds = drivers_;
-        for (AnimatorDriver* d : ds)
+        // A reused copy: drivers may come and go while the poses are applied.
+        driverScratch_.assign(drivers_.begin(), drivers_.end());
+        for (AnimatorDriver* d : driverScratch_)
             if (std::find(drivers_.begin(), drivers_.end(), d) != drivers_.end()) d->OnAnimatorPose(*this);
     }
     if (onPose) onPose(*this);

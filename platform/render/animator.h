@@ -279,6 +279,7 @@ private:
     std::vector<ParamValue> params_;
     std::vector<LayerRuntime> layers_;
     std::vector<AnimatorDriver*> drivers_;
+    std::vector<AnimatorDriver*> driverScratch_;
     std::vector<FiredEvent> fired_;
 };
 
