@@ -8,7 +8,7 @@ namespace Mewlark::Scenes {
 using namespace platform;
 
 namespace {
-struct Spec {
+struct EffectLook {
     const char* name;
     int burst;
     float lifeMin, lifeMax, speedMin, speedMax, sizeMin, sizeMax, gravity;
@@ -18,7 +18,7 @@ struct Spec {
     bool additive;
 };
 
-GameObject* Make(Transform* parent, const Spec& s) {
+GameObject* Make(Transform* parent, const EffectLook& s) {
     GameObject* g = GameObject::Create(s.name, parent);
     auto* ps = g->AddComponent<ParticleSystem>();
     ps->duration = 0.2f;
@@ -49,7 +49,7 @@ GameObject* Make(Transform* parent, const Spec& s) {
 
 std::vector<GameObject*> BuildEffectTemplates(Transform* parent) {
     const Color clearWhite{1, 1, 1, 0};
-    const Spec specs[] = {
+    const EffectLook looks[] = {
         // landing dust: a soft ring of sand-coloured puffs
         {"Fx_HitGround", 4, 0.25f, 0.4f, 0.6f, 1.2f, 0.1f, 0.18f, -0.05f, Color{0.85f, 0.76f, 0.62f, 0.55f},
          Color{0.8f, 0.72f, 0.6f, 0.4f}, clearWhite, ParticleShape::Hemisphere, 0.3f, false},
@@ -73,7 +73,7 @@ std::vector<GameObject*> BuildEffectTemplates(Transform* parent) {
          ParticleShape::Sphere, 0.9f, false},
     };
     std::vector<GameObject*> out;
-    for (const Spec& s : specs) out.push_back(Make(parent, s));
+    for (const EffectLook& s : looks) out.push_back(Make(parent, s));
     return out;
 }
 
