@@ -17,22 +17,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/base/alloc_counter.h"
 #include "platform/core/test_harness.h"
 #include "platform/physics/physics.h"
 
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace platform;
 
@@ -197,9 +185,9 @@ void BM_PhysicsStep(benchmark::State& st) {
     // each), so every free list and array is at its steady size.
     for (int i = 0; i < 5000; ++i) Step(w);
     long long steps0 = w.runner->steps, ground0 = w.runner->grounded, casts0 = w.runner->casts, taken0 = w.taken;
-    long long a0 = g_allocs.load();
+    long long a0 = platform::HeapAllocationCount();
     for (auto _ : st) Step(w);
-    Report(st, w, steps0, ground0, casts0, taken0, g_allocs.load() - a0);
+    Report(st, w, steps0, ground0, casts0, taken0, platform::HeapAllocationCount() - a0);
 }
 BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(1)->ArgName("full_grid")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -216,12 +204,12 @@ void BM_EngineFrame(benchmark::State& st) {
         Recycle(w);
     }
     long long steps0 = w.runner->steps, ground0 = w.runner->grounded, casts0 = w.runner->casts, taken0 = w.taken;
-    long long a0 = g_allocs.load();
+    long long a0 = platform::HeapAllocationCount();
     for (auto _ : st) {
         h.Frame();
         Recycle(w);
     }
-    Report(st, w, steps0, ground0, casts0, taken0, g_allocs.load() - a0);
+    Report(st, w, steps0, ground0, casts0, taken0, platform::HeapAllocationCount() - a0);
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

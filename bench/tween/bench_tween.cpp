@@ -9,19 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/base/alloc_counter.h"
 #include "platform/core/test_harness.h"
 #include "platform/tween/tween.h"
 
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace platform;
 
@@ -66,13 +57,13 @@ void BM_Running1000(benchmark::State& st) {
     TestHarness h;
     Build1000();
     h.Frames(120);  // warm up: every tween started, lists at their steady size
-    long long a0 = g_allocs.load();
+    long long a0 = platform::HeapAllocationCount();
     long long frames = 0;
     for (auto _ : st) {
         h.Frame();
         ++frames;
     }
-    long long allocs = g_allocs.load() - a0;
+    long long allocs = platform::HeapAllocationCount() - a0;
     st.counters["tweens"] = Tween::ActiveCount();
     st.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
     st.counters["ns_per_tween"] =
