@@ -26,13 +26,15 @@ using namespace Mewlark;
 namespace {
 // Straight maps five lanes wide at level 1, `length` rows; map 1 and every id
 // the difficulty lists name.
-std::string TestDocument(int length) {
+// `solidRows` of each map have tiles (the rest of the map is a hole).
+std::string TestDocument(int length, int solidRows = -1) {
+    if (solidRows < 0) solidRows = length;
     MapListData doc;
     auto make = [&](int id) {
         MapData m;
         m.id = id;
         m.mapLength = length;
-        for (int z = 0; z < length; ++z)
+        for (int z = 0; z < solidRows; ++z)
             for (int x = -2; x <= 2; ++x) {
                 TileData t;
                 t.posVec3 = {x, 1, z};
@@ -47,6 +49,7 @@ std::string TestDocument(int length) {
 }
 
 struct RunFixture : ::testing::Test {
+    virtual std::string Document() { return TestDocument(20); }
     TestHarness h;
     std::shared_ptr<MemoryRunServices> services = std::make_shared<MemoryRunServices>();
     GameManager_InGame* gm = nullptr;
@@ -55,7 +58,7 @@ struct RunFixture : ::testing::Test {
     void SetUp() override {
         RunServices::Install(services);
         Scenes::GameSceneOptions o;
-        o.mapListText = TestDocument(20);
+        o.mapListText = Document();
         Scenes::RegisterGameScene(o);
         SceneManager::LoadScene(Scenes::kGameScene);
         h.Frame();
@@ -154,6 +157,30 @@ TEST_F(RunFixture, JumpAskedInMidAirIsMadeOnLandingAndOneAskedDuringAJumpIsIgnor
     EXPECT_NEAR(peak - 1.035f, 2.5f, 0.3f);  // the jump's height
     h.Frames(30);
     EXPECT_FALSE(cat->isJumping);  // and no second jump followed
+}
+
+// Map 1 ends its tiles at row 9 (z 19): the cat runs off that ledge.
+struct LedgeFixture : RunFixture {
+    std::string Document() override { return TestDocument(20, 10); }
+};
+
+TEST_F(LedgeFixture, AJumpIsStillAllowedForAQuarterSecondAfterLeavingALedge) {
+    struct Case {
+        int framesAfterLeaving;  // 1/60 s frames
+        bool jumps;
+    };
+    for (Case c : {Case{6, true}, Case{18, false}}) {
+        cat->GameStartInit({0, 1.2f, 0});
+        cat->StartGame();
+        gm->isGameStart = true;
+        ASSERT_TRUE(h.FramesUntil([&] { return cat->isGround; }, 60));
+        ASSERT_TRUE(h.FramesUntil([&] { return !cat->isGround; }, 240));  // off the edge, no jump asked
+        EXPECT_GT(cat->transform()->position().z, 18.f);
+        h.Frames(c.framesAfterLeaving);
+        cat->OnJumpTrigger();
+        h.Frames(3);
+        EXPECT_EQ(cat->isJumping, c.jumps) << c.framesAfterLeaving << " frames after leaving";
+    }
 }
 
 TEST_F(RunFixture, BothButtonsHeldGiveNoSidewaysMotion) {
