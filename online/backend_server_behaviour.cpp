@@ -164,7 +164,7 @@ void BackendServerBehaviour::Update() {
 
 bool BackendServerBehaviour::IsInit() {
     auto* s = instance_;
-    return s && s->userReady_ && s->backend_ && s->backend_->IsInitialized() && !s->backend_->GetUserInDate().empty();
+    return s && s->userReady_ && s->backend_ && s->backend_->IsInitialized() && s->backend_->HasUser();
 }
 
 bool BackendServerBehaviour::IsGuest() const { return backend_ && backend_->IsGuest(); }

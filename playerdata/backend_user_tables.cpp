@@ -253,6 +253,10 @@ void BackendUserTables::SetDataEnqueue(const std::string& tableName, const Backe
 void BackendUserTables::FlushUpdates() {
     State& s = S();
     double now = platform::Time::realtimeSinceStartup;
+    // Nothing queued: nothing to do (and nothing allocated) this frame.
+    bool any = false;
+    for (const auto& [name, q] : s.queues) any = any || !q.empty();
+    if (!any) return;
     // SetData may log and call out; iterate over a copy of the order.
     std::vector<std::string> order = s.tableOrder;
     for (const std::string& table : order) {

@@ -126,6 +126,8 @@ public:
 
     // The signed-in user as the SDK holds it ("" when nobody is signed in).
     virtual std::string GetUserInDate() const = 0;
+    // A user is signed in (GetUserInDate() is not empty), without copying the text.
+    virtual bool HasUser() const { return !GetUserInDate().empty(); }
     virtual std::string GetNickname() const = 0;
     virtual std::string GetSubscriptionType() const = 0;
     virtual bool IsGuest() const = 0;

@@ -66,6 +66,10 @@ std::string ServiceBackend::GetUserInDate() const {
     std::lock_guard<std::mutex> lock(mu_);
     return userInDate_;
 }
+bool ServiceBackend::HasUser() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return !userInDate_.empty();
+}
 std::string ServiceBackend::GetNickname() const {
     std::lock_guard<std::mutex> lock(mu_);
     return nickname_;

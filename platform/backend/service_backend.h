@@ -36,6 +36,7 @@ public:
     BackendResult Initialize() override;
     bool IsInitialized() const override;
     std::string GetUserInDate() const override;
+    bool HasUser() const override;
     std::string GetNickname() const override;
     std::string GetSubscriptionType() const override;
     bool IsGuest() const override;

@@ -14,7 +14,7 @@ namespace {
 using Value = std::variant<int, float, std::string>;
 struct PrefsState {
     sqlite3* db = nullptr;
-    std::map<std::string, Value> cache;
+    std::map<std::string, Value, std::less<>> cache;  // looked up by string_view without a copy
 };
 PrefsState& S() {
     static PrefsState s;
@@ -30,7 +30,8 @@ void Exec(const char* sql) {
     }
 }
 
-void Store(const std::string& key, const Value& v) {
+void Store(std::string_view keyView, const Value& v) {
+    std::string key(keyView);
     S().cache[key] = v;
     if (!S().db) return;
     sqlite3_stmt* st = nullptr;
@@ -94,36 +95,37 @@ void Prefs::Close() {
     S().cache.clear();
 }
 
-void Prefs::SetInt(const std::string& k, int v) { Store(k, v); }
-void Prefs::SetFloat(const std::string& k, float v) { Store(k, v); }
-void Prefs::SetString(const std::string& k, const std::string& v) { Store(k, v); }
+void Prefs::SetInt(std::string_view k, int v) { Store(k, v); }
+void Prefs::SetFloat(std::string_view k, float v) { Store(k, v); }
+void Prefs::SetString(std::string_view k, const std::string& v) { Store(k, v); }
 
-int Prefs::GetInt(const std::string& k, int fallback) {
+int Prefs::GetInt(std::string_view k, int fallback) {
     auto it = S().cache.find(k);
     if (it == S().cache.end()) return fallback;
     if (auto* i = std::get_if<int>(&it->second)) return *i;
     return fallback;
 }
-float Prefs::GetFloat(const std::string& k, float fallback) {
+float Prefs::GetFloat(std::string_view k, float fallback) {
     auto it = S().cache.find(k);
     if (it == S().cache.end()) return fallback;
     if (auto* f = std::get_if<float>(&it->second)) return *f;
     return fallback;
 }
-std::string Prefs::GetString(const std::string& k, const std::string& fallback) {
+std::string Prefs::GetString(std::string_view k, const std::string& fallback) {
     auto it = S().cache.find(k);
     if (it == S().cache.end()) return fallback;
     if (auto* s = std::get_if<std::string>(&it->second)) return *s;
     return fallback;
 }
-bool Prefs::HasKey(const std::string& k) { return S().cache.count(k) > 0; }
+bool Prefs::HasKey(std::string_view k) { return S().cache.find(k) != S().cache.end(); }
 
-void Prefs::DeleteKey(const std::string& k) {
-    S().cache.erase(k);
+void Prefs::DeleteKey(std::string_view k) {
+    auto it = S().cache.find(k);
+    if (it != S().cache.end()) S().cache.erase(it);
     if (!S().db) return;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(S().db, "DELETE FROM prefs WHERE key=?", -1, &st, nullptr) != SQLITE_OK) return;
-    sqlite3_bind_text(st, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
     sqlite3_step(st);
     sqlite3_finalize(st);
 }

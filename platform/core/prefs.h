@@ -4,6 +4,7 @@
 // killed process keeps everything written before it died. Reads come from an
 // in-memory copy.
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -15,14 +16,14 @@ public:
     static bool Open(const std::string& path);
     static void Close();
 
-    static void SetInt(const std::string& key, int value);
-    static int GetInt(const std::string& key, int fallback = 0);
-    static void SetFloat(const std::string& key, float value);
-    static float GetFloat(const std::string& key, float fallback = 0);
-    static void SetString(const std::string& key, const std::string& value);
-    static std::string GetString(const std::string& key, const std::string& fallback = "");
-    static bool HasKey(const std::string& key);
-    static void DeleteKey(const std::string& key);
+    static void SetInt(std::string_view key, int value);
+    static int GetInt(std::string_view key, int fallback = 0);
+    static void SetFloat(std::string_view key, float value);
+    static float GetFloat(std::string_view key, float fallback = 0);
+    static void SetString(std::string_view key, const std::string& value);
+    static std::string GetString(std::string_view key, const std::string& fallback = "");
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
     static void DeleteAll();
     // Writes are already durable; kept for callers that mark a save point.
     static void Save() {}

@@ -169,6 +169,7 @@ class LocalApple : public AppleSignIn {
 public:
     explicit LocalApple(std::shared_ptr<LocalIdentityProvider> idp) : idp_(std::move(idp)) {}
     void Update() override {
+        if (pending_.empty()) return;  // the usual case: nothing to hand over, nothing allocated
         auto ready = std::move(pending_);
         pending_.clear();
         for (auto& p : ready) p();
