@@ -6,30 +6,37 @@
 namespace Mewlark {
 using platform::GameObject;
 
+void EffectObj::Awake() { gameObject()->GetComponentsInChildren(systems_, true); }
+
 void EffectObj::OnEnable() {
     startedAt_ = platform::Time::time;
-    StartRoutine(Watch());
+    nextCheck_ = startedAt_ + 0.5;
+}
+
+void EffectObj::Restart() {
+    for (auto* ps : systems_) {
+        ps->Clear();
+        ps->Play();
+    }
+    startedAt_ = platform::Time::time;
+    nextCheck_ = startedAt_ + 0.5;
 }
 
 bool EffectObj::IsAlive() const {
-    std::vector<platform::ParticleSystem*> systems;
-    gameObject()->GetComponentsInChildren(systems);
-    if (systems.empty()) return platform::Time::time - startedAt_ < lifetime;
-    for (auto* ps : systems)
+    if (systems_.empty()) return platform::Time::time - startedAt_ < lifetime;
+    for (auto* ps : systems_)
         if (ps->IsAlive()) return true;
     return false;
 }
 
-platform::Routine EffectObj::Watch() {
-    while (true) {
-        co_await platform::WaitSeconds(0.5f);
-        if (!IsAlive()) {
-            auto cb = std::move(endCallback);
-            endCallback = nullptr;
-            if (cb) cb();
-            co_return;
-        }
-    }
+// Every 0.5 s of game time: once no particle lives, the end callback runs.
+void EffectObj::Update() {
+    if (platform::Time::time + 1e-7 < nextCheck_) return;
+    nextCheck_ += 0.5;
+    if (IsAlive()) return;
+    auto cb = std::move(endCallback);
+    endCallback = nullptr;
+    if (cb) cb();
 }
 
 void EffectManager::Init() {
@@ -50,12 +57,7 @@ void EffectManager::PlayEffect(EffectType type, platform::Vector3 position) {
     if (!e) return;
     e->transform()->SetPosition(position);
     // Particles that started at the old place when the object woke start again here.
-    std::vector<platform::ParticleSystem*> systems;
-    e->gameObject()->GetComponentsInChildren(systems);
-    for (auto* ps : systems) {
-        ps->Clear();
-        ps->Play();
-    }
+    e->Restart();
     GameObject* obj = e->gameObject();
     e->endCallback = [pool, obj] { pool->DeactiveObject(obj); };
 }

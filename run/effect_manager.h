@@ -9,21 +9,33 @@
 #include "run/game_manager.h"
 #include "run/object_pool.h"
 
+namespace platform {
+class ParticleSystem;
+}
+
 namespace Mewlark {
 
 // On each effect template: plays its particles when activated, checks every
 // 0.5 s whether any is still alive, then calls the end callback.
 class EffectObj : public platform::Component {
 public:
+    EffectObj() = default;
+    EffectObj(const EffectObj& o) : platform::Component(o), lifetime(o.lifetime) {}
     std::function<void()> endCallback;
+    void Awake() override;
     void OnEnable() override;
-    // True while any particle of the effect lives (headless: for its lifetime).
+    void Update() override;
+    // True while any particle of the effect lives (or, with no particle
+    // system, for its lifetime).
     virtual bool IsAlive() const;
     float lifetime = 1.f;  // used when the effect has no particle system
+    // Starts the effect's particles again (after it was moved into place).
+    void Restart();
 
 private:
-    platform::Routine Watch();
+    std::vector<platform::ParticleSystem*> systems_;  // found once
     double startedAt_ = 0;
+    double nextCheck_ = 0;
 };
 
 class EffectManager : public platform::Component {

@@ -107,8 +107,9 @@ void ParticleSystem::Play() {
     cycleTime_ = 0;
     emitCarry_ = 0;
     nextBurst_ = 0;
-    std::stable_sort(bursts.begin(), bursts.end(),
-                     [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
+    auto earlier = [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; };
+    // Sorting needs a buffer; bursts set up in order (the usual case) need none.
+    if (!std::is_sorted(bursts.begin(), bursts.end(), earlier)) std::stable_sort(bursts.begin(), bursts.end(), earlier);
 }
 
 void ParticleSystem::Stop(ParticleStopBehavior behavior) {
