@@ -9,7 +9,10 @@
 #include "platform/input/input.h"
 #include "platform/render/window_options.h"
 #include "platform/render_gl/window.h"
+#include "platform/ads/ad_overlay.h"
+#include "platform/ui_imgui/ui_imgui.h"
 #include "scenes/game/game_scene.h"
+#include "scenes/popups/popup_templates.h"
 
 namespace Mewlark::Scenes {
 
@@ -28,6 +31,9 @@ int RunWindowedGame(std::vector<std::string>& args) {
     if (auto device = platform::OpenSdlAudioDevice(&why)) platform::Audio::SetDevice(std::move(device));
     else platform::Log::Warning("no sound: " + why);
     platform::Input::Install();
+    platform::ui::InstallImGuiDrawing();
+    platform::ads::AdOverlay::Install();
+    RegisterPopupTemplates();
     RegisterGameScene(GameSceneOptions{});
     platform::SceneManager::LoadScene(kGameScene);
     return platform::RunWindowed(opts);
