@@ -501,10 +501,10 @@ PauseUI* BuildPause(MainGameUI* hud, Transform* canvas) {
     RT(dim)->Stretch();
 
     GameObject* menu = CreateUIObject("Menu", root->transform());
-    RT(menu)->Place({0.5f, 0.5f}, {0, 0}, {560, 620});
-    Image* panel = CreatePanel(menu->transform(), "Panel", {560, 620}, Color::FromRGB(0xFFE2B8), 48);
+    RT(menu)->Place({0.5f, 0.5f}, {0, 0}, {560, 560});
+    Image* panel = CreatePanel(menu->transform(), "Panel", {560, 560}, Color::FromRGB(0xFFE2B8), 48);
     RT(panel)->Stretch();
-    Image* inner = CreateImage(panel->transform(), "Inner", Sprite::RoundedRect(40), Palette::Panel, {544, 604});
+    Image* inner = CreateImage(panel->transform(), "Inner", Sprite::RoundedRect(40), Palette::Panel, {544, 544});
     inner->raycastTarget = false;
     RT(inner)->Stretch();
     RT(inner)->SetOffsetMin({8, 8});

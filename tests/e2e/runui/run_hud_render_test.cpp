@@ -28,6 +28,7 @@
 #include "run/skill_type.h"
 #include "runui/game_over_ui.h"
 #include "runui/new_record_ui.h"
+#include "runui/pause_ui.h"
 #include "runui/skill_show_ui.h"
 #include "scenes/game/autopilot.h"
 #include "scenes/popups/popup_templates.h"
@@ -186,16 +187,29 @@ public:
                 }
                 break;
             case 8:  // running again after the countdown
-                if (gm()->isGameStart && Since() > 1.0) Next("running after continue");
+                if (gm()->isGameStart && Since() > 1.0) {
+                    Click(hud()->gamePlayUI->transform()->Find("PauseButton")->gameObject());
+                    Next("paused");
+                }
                 break;
-            case 9:
+            case 9:  // the pause menu; resume counts down
+                if (Since() > 0.5) {
+                    Shoot("pause");
+                    Click(hud()->pauseUI->popup->transform()->Find("Panel/Resume")->gameObject());
+                    Next("resumed");
+                }
+                break;
+            case 10:
+                if (!hud()->isPaused()) Next("running again");
+                break;
+            case 11:
                 if (!gm()->isGameStart || Since() > 1.5) {
                     if (gm()->isGameStart) gm()->GameOver();
                     ++gameOvers;
                     Next("second game over");
                 }
                 break;
-            case 10:
+            case 12:
                 if (hud()->newRecordUI->gameObject()->activeInHierarchy()) {
                     if (hud()->newRecordUI->closeBtn->activeInHierarchy()) {
                         Click(hud()->newRecordUI->closeBtn);
@@ -205,7 +219,7 @@ public:
                     Next("no second record");
                 }
                 break;
-            case 11:
+            case 13:
                 if (hud()->gameOverUI->gameObject()->activeInHierarchy() && TitleDone()) {
                     Shoot("game_over_second");
                     GameOverUI* p = hud()->gameOverUI;
@@ -213,13 +227,13 @@ public:
                     Next("declined");
                 }
                 break;
-            case 12:
+            case 14:
                 if (Since() > 0.3) {
                     Click(hud()->gameOverUI->nonContinueUI->transform()->Find("GotoMain")->gameObject());
                     Next("to the lobby");
                 }
                 break;
-            case 13:
+            case 15:
                 if (title && Since() > 0.8) {
                     Shoot("title_back");
                     Next("back on the title");
@@ -278,7 +292,7 @@ TEST_F(RunHudRenderTest, ScriptedRunShowsEachScreenAsItShould) {
     std::string story;
     for (const auto& l : director.log) story += l + "\n";
     ASSERT_FALSE(director.failed) << story;
-    ASSERT_EQ(director.stage, 14) << story;
+    ASSERT_EQ(director.stage, 16) << story;
     EXPECT_EQ(director.gameOvers, 2);
 
     auto shot = [&](const std::string& name, Picture& pic) {
@@ -332,6 +346,13 @@ TEST_F(RunHudRenderTest, ScriptedRunShowsEachScreenAsItShould) {
         Picture p;
         shot("game_over_second", p);
         EXPECT_LT(p.Share(70, 780, 330, 940, [](Color c) { return Saturation(c) > 0.25f; }), 0.1);
+    }
+    {  // Paused: the scene dimmed behind the menu with its three buttons, resume in orange.
+        Picture p;
+        shot("pause", p);
+        EXPECT_LT(Luma(p.At(20, 640)), 0.5f);
+        EXPECT_GT(p.Share(100, 440, 140, 880, [](Color c) { return Luma(c) > 0.8f; }), 0.8);  // the panel
+        EXPECT_GT(p.Share(170, 480, 550, 570, Orange), 0.5);  // 계속하기
     }
     {  // Back on the title.
         Picture p;
