@@ -102,7 +102,19 @@ Canvas* Canvas::RootOf(const GameObject* go) {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (Canvas* c : ActiveCanvases()) {
+    // The same order as ActiveCanvases(), in a reused list (called every frame).
+    static std::vector<Canvas*> active;
+    active.clear();
+    for (Canvas* c : Registry())
+        if (c->isActiveAndEnabled()) active.push_back(c);
+    auto before = [](Canvas* a, Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->order_ < b->order_;
+    };
+    // Insertion sort: stable, in place, and the list is short and mostly sorted.
+    for (size_t i = 1; i < active.size(); ++i)
+        for (size_t j = i; j > 0 && before(active[j], active[j - 1]); --j) std::swap(active[j], active[j - 1]);
+    for (Canvas* c : active) {
         if (!c->isRootCanvas()) continue;
         c->UpdateRoot();
         if (RectTransform* rt = c->GetComponent<RectTransform>()) LayoutRebuilder::ForceRebuildLayoutImmediate(rt);

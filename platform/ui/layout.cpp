@@ -258,7 +258,17 @@ void Collect(GameObject* g, std::vector<RectTransform*>& out) {
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
     if (!root || !root->gameObject()->activeInHierarchy()) return;
     root->Sync();
-    std::vector<RectTransform*> nodes;
+    // One reused list per nesting depth: rebuilding every frame allocates nothing.
+    static std::vector<std::vector<RectTransform*>> scratch;
+    static size_t depth = 0;
+    if (scratch.size() <= depth) scratch.resize(depth + 1);
+    std::vector<RectTransform*>& nodes = scratch[depth];
+    nodes.clear();
+    struct DepthGuard {
+        size_t& d;
+        explicit DepthGuard(size_t& x) : d(x) { ++d; }
+        ~DepthGuard() { --d; }
+    } guard(depth);
     Collect(root->gameObject(), nodes);
     for (int axis = 0; axis < 2; ++axis) {
         // Inputs bottom-up, then sizes and places top-down.

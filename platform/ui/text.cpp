@@ -325,20 +325,20 @@ void Text::SetInt(long long v, std::string_view suffix) { text = std::to_string(
 void Text::SetN0(long long v, std::string_view suffix) { text = FormatN0(v) + std::string(suffix); }
 void Text::SetN2(double v, std::string_view suffix) { text = FormatN2(v) + std::string(suffix); }
 
-const TextLayout& Text::LayoutFor(float width, float size) {
+const TextLayout& Text::LayoutIn(Cache& c, float width, float size) {
     std::uint64_t gen = TextMetrics::generation();
-    if (cache_.text != text || cache_.size != size || cache_.width != width || cache_.bold != bold ||
-        cache_.spacing != lineSpacing || cache_.gen != gen || cache_.rich != richText) {
-        cache_.rich = richText;
-        cache_.text = text;
-        cache_.size = size;
-        cache_.width = width;
-        cache_.bold = bold;
-        cache_.spacing = lineSpacing;
-        cache_.gen = gen;
-        cache_.layout = TextMetrics::Layout(text, size, bold, width, lineSpacing, richText);
+    if (c.text != text || c.size != size || c.width != width || c.bold != bold || c.spacing != lineSpacing ||
+        c.gen != gen || c.rich != richText) {
+        c.rich = richText;
+        c.text = text;
+        c.size = size;
+        c.width = width;
+        c.bold = bold;
+        c.spacing = lineSpacing;
+        c.gen = gen;
+        c.layout = TextMetrics::Layout(text, size, bold, width, lineSpacing, richText);
     }
-    return cache_.layout;
+    return c.layout;
 }
 
 float Text::drawnFontSize() {
@@ -365,13 +365,24 @@ const TextLayout& Text::CurrentLayout() {
 }
 
 float Text::preferredWidth() {
-    return TextMetrics::MeasureWidth(text, fontSize, bold, richText) + margin.left + margin.right;
+    // Layout groups ask every frame; measure again only when something changed.
+    WidthCache& c = preferredWidth_;
+    std::uint64_t gen = TextMetrics::generation();
+    if (c.text != text || c.size != fontSize || c.bold != bold || c.rich != richText || c.gen != gen) {
+        c.text = text;
+        c.size = fontSize;
+        c.bold = bold;
+        c.rich = richText;
+        c.gen = gen;
+        c.width = TextMetrics::MeasureWidth(text, fontSize, bold, richText);
+    }
+    return c.width + margin.left + margin.right;
 }
 
 float Text::preferredHeight() {
     RectTransform* rt = rectTransform();
     float w = rt ? rt->rect().width - margin.left - margin.right : 0.f;
-    TextLayout l = TextMetrics::Layout(text, fontSize, bold, wordWrap ? std::max(1.f, w) : 0.f, lineSpacing, richText);
+    const TextLayout& l = LayoutIn(preferredCache_, wordWrap ? std::max(1.f, w) : 0.f, fontSize);
     return l.height + margin.top + margin.bottom;
 }
 

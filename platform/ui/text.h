@@ -117,7 +117,9 @@ public:
     void Populate(DrawBuilder& out) override;
 
 private:
-    const TextLayout& LayoutFor(float width, float size);
+    const TextLayout& LayoutFor(float width, float size) { return LayoutIn(cache_, width, size); }
+    struct Cache;
+    const TextLayout& LayoutIn(Cache& c, float width, float size);
     struct Cache {
         std::string text;
         float size = -1, width = -2, spacing = -1;
@@ -127,6 +129,14 @@ private:
         TextLayout layout;
     };
     Cache cache_;
+    Cache preferredCache_;  // the layout asked for by layout groups (another width)
+    struct WidthCache {
+        std::string text;
+        float size = -1;
+        bool bold = false, rich = false;
+        std::uint64_t gen = 0;
+        float width = 0;
+    } preferredWidth_;
     float drawnSize_ = 0;
 };
 

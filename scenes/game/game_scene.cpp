@@ -19,7 +19,9 @@
 #include "run/player_controller.h"
 #include "run/run_hud.h"
 #include "scenes/game/cat_model.h"
+#include "runui/main_game_ui.h"
 #include "scenes/game/effects.h"
+#include "scenes/runui/run_hud_scene.h"
 #include "scenes/world/world_templates.h"
 #include "world/map_creator.h"
 
@@ -156,8 +158,10 @@ void BuildGameScene(const GameSceneOptions& options) {
     effects->effectTemplateList = BuildEffectTemplates(fxTemplates->transform());
     effects->effectPoolParent = fx->transform();
 
-    // HUD (no widgets yet) and keyboard steering
-    auto* hud = root->AddComponent<HeadlessRunHud>();
+    // HUD and keyboard steering
+    RunHud* hud = nullptr;
+    if (options.hud) hud = BuildRunHud(root, pc);
+    if (!hud) hud = root->AddComponent<HeadlessRunHud>();
     if (options.keyboard) root->AddComponent<KeyboardSteering>()->player = pc;
 
     // Session

@@ -18,6 +18,7 @@ namespace Mewlark::Scenes {
 struct GameSceneOptions {
     std::string mapListText;  // the map-list document; empty: data/maps/MapList.json
     bool keyboard = true;     // desktop keys steer the cat
+    bool hud = true;          // the run HUD (false: a HUD without widgets, same timings)
     // Called at the end of the build with the scene's root objects in place
     // (the headless game adds its autopilot here).
     std::function<void(platform::GameObject* sceneRoot)> extend;

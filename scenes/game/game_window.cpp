@@ -13,6 +13,7 @@
 #include "platform/ui_imgui/ui_imgui.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/popups/popup_templates.h"
+#include "scenes/title/title_scene.h"
 
 namespace Mewlark::Scenes {
 
@@ -34,8 +35,9 @@ int RunWindowedGame(std::vector<std::string>& args) {
     platform::ui::InstallImGuiDrawing();
     platform::ads::AdOverlay::Install();
     RegisterPopupTemplates();
+    RegisterTitleScene();
     RegisterGameScene(GameSceneOptions{});
-    platform::SceneManager::LoadScene(kGameScene);
+    platform::SceneManager::LoadScene(kLobbyScene);
     return platform::RunWindowed(opts);
 }
 
