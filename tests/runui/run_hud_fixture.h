@@ -50,14 +50,15 @@ inline std::string StraightMaps(int length) {
     return doc.ToJson();
 }
 
-// Registers scene 1 as the game scene with the run HUD built into it.
+// Registers scene 1 as the game scene with the run HUD built into it (once:
+// a scene that already builds it keeps its own).
 inline void RegisterGameSceneWithHud(std::string maps) {
     Scenes::GameSceneOptions o;
     o.mapListText = std::move(maps);
     o.keyboard = false;
     o.extend = [](platform::GameObject* root) {
         auto* gm = root->GetComponent<GameManager_InGame>();
-        gm->mainUI = Scenes::BuildRunHud(root, gm->playerController);
+        if (!dynamic_cast<MainGameUI*>(gm->mainUI)) gm->mainUI = Scenes::BuildRunHud(root, gm->playerController);
     };
     Scenes::RegisterGameScene(o);
 }

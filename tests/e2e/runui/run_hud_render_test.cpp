@@ -275,7 +275,7 @@ TEST_F(RunHudRenderTest, ScriptedRunShowsEachScreenAsItShould) {
     Scenes::GameSceneOptions o;  // the shipped maps, with the autopilot at the keys
     o.extend = [](GameObject* root) {
         auto* gm = root->GetComponent<GameManager_InGame>();
-        gm->mainUI = Scenes::BuildRunHud(root, gm->playerController);
+        if (!dynamic_cast<MainGameUI*>(gm->mainUI)) gm->mainUI = Scenes::BuildRunHud(root, gm->playerController);
         auto* pilot = root->AddComponent<Scenes::Autopilot>();
         pilot->cat = gm->playerController->transform();
     };
