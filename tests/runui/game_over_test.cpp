@@ -174,6 +174,10 @@ TEST_F(NotReadyRun, BeforeTheSdkIsReadyTheAdIsNotOfferedAndAClickDoesNothing) {
     EXPECT_EQ(r.continues, 0);
     EXPECT_TRUE(r.messages.empty());
     EXPECT_TRUE(Popups().empty());
+    // Asked for anyway, the advertisement answers false at once.
+    std::vector<bool> answers;
+    AdsManager::ShowRewardedAd([&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(OverRun, DecliningShowsRestartAndLobby) {
