@@ -41,8 +41,10 @@ public:
     virtual float TiltSensitivity() = 0;
     virtual bool IsMusicOn() = 0;
     virtual bool IsEffectOn() = 0;
-    // Raised with the new value when the music switch changes.
-    platform::Event<bool> onMusicChanged;
+    // Raised with the new value when the music switch changes. Process-wide,
+    // so listeners that outlive one installed implementation (the sound
+    // manager is kept across scenes) never hold a dead event.
+    static inline platform::Event<bool> onMusicChanged;
 
     // Loading cover: fade to alpha (0 off, 1 on), then call done.
     virtual void LoadingTurnTo(float alpha, std::function<void()> done) = 0;
@@ -91,8 +93,11 @@ public:
         musicOn = on;
         onMusicChanged.Invoke(on);
     }
-    void LoadingTurnTo(float, std::function<void()> done) override {
-        if (done) done();
+    // The loading cover, when the scene set-up has one; else done at once.
+    std::function<void(float alpha, std::function<void()> done)> loadingTurnTo;
+    void LoadingTurnTo(float alpha, std::function<void()> done) override {
+        if (loadingTurnTo) loadingTurnTo(alpha, std::move(done));
+        else if (done) done();
     }
 };
 

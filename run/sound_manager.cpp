@@ -84,7 +84,7 @@ void SoundManager::Init() {
     speaker->SetActive(false);
     speakerPool.Init(speaker, transform(), 5);
     speakerPool.AddIdle(speaker);
-    musicSub_ = platform::EventSubscription(RunServices::Get().onMusicChanged, [this](bool on) {
+    musicSub_ = platform::EventSubscription(RunServices::onMusicChanged, [this](bool on) {
         if (on) {
             PlaySound(SoundList::SoundType::BGM, true);
         } else {

@@ -155,14 +155,18 @@ void InputScript::Start() {
     // Input's own frame-start hook goes first, so what this script feeds is
     // seen by the same frame.
     Input::Install();
+    // Times count from here, so a script plays the same whatever ran before
+    // it (a sign-in at start-up, a title screen).
+    startFrame_ = Time::frameCount;
+    startTime_ = Time::realtimeSinceStartup;
     sub_ = EventSubscription(Engine::Get().onFrameStart, [this] { Tick(); });
 }
 
 void InputScript::Stop() { sub_.Reset(); }
 
 bool InputScript::Due(const Step& s) const {
-    if (s.byFrame) return Time::frameCount >= s.frame;
-    return Time::realtimeSinceStartup + 1e-6 >= s.t;
+    if (s.byFrame) return Time::frameCount - startFrame_ >= s.frame;
+    return Time::realtimeSinceStartup - startTime_ + 1e-6 >= s.t;
 }
 
 void InputScript::Tick() {

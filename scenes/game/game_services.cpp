@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "lobby/loading_ui.h"
 #include "online/backend_server_behaviour.h"
 #include "online/ranking_manager.h"
 #include "platform/base/log.h"
@@ -14,6 +15,14 @@
 
 namespace Mewlark::Scenes {
 using namespace platform;
+
+namespace {
+// The process-wide loading cover fades to `alpha` (0 off, 1 on).
+void TurnLoadingCover(float alpha, std::function<void()> done) {
+    if (LoadingUI* l = LoadingUI::GetInstance()) l->TurnTo(alpha > 0.5f, std::move(done));
+    else if (done) done();
+}
+}  // namespace
 
 bool StartGameServices(double waitSeconds) {
     GameObject* session = GameObject::Create("BackendServer");
@@ -32,12 +41,17 @@ bool StartGameServices(double waitSeconds) {
     while (!Quillon::BackendServerBehaviour::IsInit()) {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > waitSeconds) {
             Log::Warning("game: no one could be signed in; this run's results are not stored");
+            auto memory = std::make_shared<MemoryRunServices>();
+            memory->loadingTurnTo = TurnLoadingCover;
+            RunServices::Install(memory);
             return false;
         }
         e.Frame(1.0 / 60.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    RunServices::Install(std::make_shared<PlayerDataRunServices>());
+    auto services = std::make_shared<PlayerDataRunServices>();
+    services->loadingTurnTo = TurnLoadingCover;
+    RunServices::Install(services);
     return true;
 }
 

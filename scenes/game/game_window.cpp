@@ -1,12 +1,14 @@
 #include "scenes/game/game_window.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/base/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/input/input.h"
+#include "platform/input/input_script.h"
 #include "platform/render/window_options.h"
 #include "platform/render_gl/window.h"
 #include "platform/ads/ad_overlay.h"
@@ -18,6 +20,22 @@
 namespace Mewlark::Scenes {
 
 int RunWindowedGame(std::vector<std::string>& args) {
+    // --input FILE: scripted input, as in the headless game (screenshot runs).
+    std::unique_ptr<platform::InputScript> script;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--input") continue;
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "mewlark: --input needs a file\n");
+            return 2;
+        }
+        script = platform::InputScript::Load(args[i + 1]);
+        if (!script) {
+            std::fprintf(stderr, "mewlark: cannot read the input file %s\n", args[i + 1].c_str());
+            return 2;
+        }
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        break;
+    }
     platform::WindowOptions opts;
     std::string error;
     if (!platform::WindowOptions::FromArgs(args, opts, &error)) {
@@ -38,6 +56,7 @@ int RunWindowedGame(std::vector<std::string>& args) {
     RegisterTitleScene();
     RegisterGameScene(GameSceneOptions{});
     platform::SceneManager::LoadScene(kLobbyScene);
+    if (script) script->Start();
     return platform::RunWindowed(opts);
 }
 

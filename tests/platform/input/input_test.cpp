@@ -213,7 +213,8 @@ TEST(InputKeys, NamesParseBothWays) {
 }
 
 TEST_F(InputTest, ScriptDrivesKeysAndPointerAtTheirTimeOrFrame) {
-    // 60 frames a second: t 0.1 falls in frame 6, t 0.5 in frame 30.
+    // 60 frames a second, counted from Start(): t 0.1 falls in the script's
+    // frame 6, t 0.5 in its frame 30.
     const std::string path = WriteTemp("script.jsonl", R"(# a tap of Space, then a drag
 {"t": 0.1, "key": "Space", "down": true}
 {"frame": 10, "key": "Space", "down": false}
@@ -229,9 +230,10 @@ TEST_F(InputTest, ScriptDrivesKeysAndPointerAtTheirTimeOrFrame) {
     EXPECT_TRUE(script->problems().empty());
     EXPECT_EQ(script->eventCount(), 7u);
     script->Start();
-    // The harness frame in SetUp was frame 1; the probe's frames start at 2.
+    // The harness frame in SetUp was frame 1, so the script starts counting
+    // after it: the probe's first frame is the script's frame 1.
     h.Frames(34);
-    auto at = [&](int frame) { return probe->frames.at(static_cast<size_t>(frame - 2)); };
+    auto at = [&](int frame) { return probe->frames.at(static_cast<size_t>(frame - 1)); };
 
     EXPECT_FALSE(at(5).held);
     EXPECT_TRUE(at(6).down && at(6).held);
@@ -258,9 +260,9 @@ TEST_F(InputTest, ScriptEscapeIsTheBackKeyForOneFrame) {
     script->Start();
     h.Frames(3);
     ASSERT_EQ(probe->frames.size(), 3u);
-    EXPECT_FALSE(probe->frames[0].down);
-    EXPECT_TRUE(probe->frames[1].down);  // frame 3
-    EXPECT_FALSE(probe->frames[2].down);
+    EXPECT_FALSE(probe->frames[1].down);
+    EXPECT_TRUE(probe->frames[2].down);  // the script's frame 3
+    EXPECT_EQ(probe->frames[0].down, false);
 }
 
 TEST_F(InputTest, BadScriptLinesAreReportedWithTheirNumberAndSkipped) {
@@ -308,7 +310,7 @@ TEST_F(InputTest, ScriptQuitRequestsTheEndOfTheRun) {
     script->Start();
     h.Frames(10);  // stops once quit is asked
     EXPECT_TRUE(App::quitRequested());
-    EXPECT_EQ(Time::frameCount, 4);
+    EXPECT_EQ(Time::frameCount, 5);  // the script's frame 4, after the fixture's first frame
 }
 
 }  // namespace
