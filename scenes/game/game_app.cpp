@@ -112,6 +112,10 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
         g_allocationCounter = allocationCounter;
         return RunHeadless(h);
     }
+    if (!h.inputFile.empty()) {  // the window plays scripted input too
+        rest.push_back("--input");
+        rest.push_back(h.inputFile);
+    }
     if (!windowed) {
         std::fputs("mewlark: this build has no window; use --headless\n", stderr);
         return 2;
