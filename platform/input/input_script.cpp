@@ -152,21 +152,33 @@ std::unique_ptr<InputScript> InputScript::Load(const std::string& path) {
 }
 
 void InputScript::Start() {
-    // Input's own frame-start hook goes first, so what this script feeds is
-    // seen by the same frame.
+    // Events are fed at the end of the frame before the one they fall due in,
+    // as a device's are, so they wait in the input queue and every reader of
+    // that frame (the UI's event system at frame start included) sees them.
     Input::Install();
     // Times count from here, so a script plays the same whatever ran before
     // it (a sign-in at start-up, a title screen).
     startFrame_ = Time::frameCount;
     startTime_ = Time::realtimeSinceStartup;
-    sub_ = EventSubscription(Engine::Get().onFrameStart, [this] { Tick(); });
+    sub_ = EventSubscription(Engine::Get().onEndOfFrame, [this] { Tick(); });
+    quitSub_ = EventSubscription(Engine::Get().onFrameStart, [this] {
+        if (quitPending_) App::Quit();
+        quitPending_ = false;
+    });
+    Tick();  // what falls due in the first frame
 }
 
-void InputScript::Stop() { sub_.Reset(); }
+void InputScript::Stop() {
+    sub_.Reset();
+    quitSub_.Reset();
+}
 
+// Due in the coming frame: the frame after the current one, at the time it
+// will have (one headless step on).
 bool InputScript::Due(const Step& s) const {
-    if (s.byFrame) return Time::frameCount - startFrame_ >= s.frame;
-    return Time::realtimeSinceStartup - startTime_ + 1e-6 >= s.t;
+    if (s.byFrame) return Time::frameCount + 1 - startFrame_ >= s.frame;
+    double next = Time::realtimeSinceStartup + Engine::Get().headlessStep();
+    return next - startTime_ + 1e-6 >= s.t;
 }
 
 void InputScript::Tick() {
@@ -196,7 +208,7 @@ void InputScript::ApplyStep(const Step& s) {
     if (s.hasPointer) Input::FeedPointer(s.pointer);
     if (s.key != KeyCode::None) Input::FeedKey(s.key, s.down);
     if (s.button >= 0) Input::FeedMouseButton(s.button, s.down);
-    if (s.quit) App::Quit();
+    if (s.quit) quitPending_ = true;  // at the start of the frame it falls due in
 }
 
 }  // namespace platform

@@ -64,6 +64,8 @@ private:
     std::vector<size_t> byFrame_, byTime_;
     size_t nextFrame_ = 0, nextTime_ = 0;
     EventSubscription sub_;
+    EventSubscription quitSub_;
+    bool quitPending_ = false;
     long long startFrame_ = 0;  // the frame and time Start() was called at
     double startTime_ = 0;
 };
