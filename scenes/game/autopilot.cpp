@@ -37,10 +37,25 @@ constexpr float kBodyHalfLength = 0.5f;
 constexpr float kBodyHeight = 1.2f;
 constexpr float kStepTolerance = 0.05f;  // a top higher than the feet by more is a wall
 constexpr float kBlockerHeight = 3.f;    // blockers fill their cell from the top up
-constexpr float kBlockerMargin = 0.05f;  // sideways room kept from a blocker
+constexpr float kBlockerMargin = 0.15f;  // sideways room kept from a blocker's cell (turned trees reach 0.14 out)
 constexpr float kAirBottom = 2.5f;       // a flying dragon's zone above its top
 constexpr float kAirTop = 4.5f;
 constexpr float kFooting = 0.25f;        // a take-off and a landing only this far inside the tiles
+constexpr float kGroundBox = 0.4f;       // the ground check's half size: the cat stands while it touches a top
+
+// Room the plans keep beyond those figures, so that a path stays open from
+// one frame to the next whatever the rounding of the cat's place: plans keep
+// it when they can (the careful model) and go without only when no careful
+// path is left (the exact model).
+struct Margins {
+    float halfLength;  // the body's half length against walls and blockers
+    float wallSide;    // sideways room from a higher tile (touching one is hitting it)
+    float blockSide;   // sideways room from a blocker's cell
+    float footing;     // footing for a take-off and a landing
+    float support;     // how far the ground check must reach onto a top to count
+};
+constexpr Margins kCareful{kBodyHalfLength + 0.15f, 0.2f, kBlockerMargin + 0.15f, kFooting + 0.1f, 0.1f};
+constexpr Margins kExact{kBodyHalfLength, 0.05f, kBlockerMargin, kFooting, 0.03f};
 
 float TileTop(int level) { return 2.f * static_cast<float>(level) - 1.f; }
 int RowOf(float z) { return static_cast<int>(std::floor((z + 1.f) / 2.f)); }
@@ -101,31 +116,33 @@ Mask SteerBack(const Mask& m, std::uint8_t allow) {
 }
 
 struct LaneMasks {
-    Mask body[kModelLanes];       // the body overlaps the lane
+    Mask body[kModelLanes];       // the body comes within the wall margin of the lane
     Mask blockBody[kModelLanes];  // the body comes within the blocker margin of it
     Mask centre[kModelLanes];     // the body's centre is in the lane
+    Mask groundBox[kModelLanes];  // the ground check reaches into the lane
     Mask core[kModelLanes];       // the centre is within half a unit of the lane's middle
     Mask inner[kModelLanes];      // firm footing inside the lane
     Mask edgeRight[kModelLanes];  // firm footing across the lane's right edge
-    LaneMasks() {
+    explicit LaneMasks(const Margins& mg) {
         for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
             int i = lane - kLaneMin;
             float lo = 2.f * static_cast<float>(lane) - 1.f, hi = lo + 2.f;
             for (int b = 0; b < kBits; ++b) {
                 float x = BitX(b);
-                if (x - kBodyHalfWidth < hi && x + kBodyHalfWidth > lo) body[i].Set(b);
-                if (x - kBodyHalfWidth - kBlockerMargin < hi && x + kBodyHalfWidth + kBlockerMargin > lo) blockBody[i].Set(b);
+                if (x - kBodyHalfWidth - mg.wallSide < hi && x + kBodyHalfWidth + mg.wallSide > lo) body[i].Set(b);
+                if (x - kBodyHalfWidth - mg.blockSide < hi && x + kBodyHalfWidth + mg.blockSide > lo) blockBody[i].Set(b);
                 if (x >= lo && x < hi) centre[i].Set(b);
+                if (x + kGroundBox - mg.support > lo && x - kGroundBox + mg.support < hi) groundBox[i].Set(b);
                 if (std::fabs(x - 2.f * static_cast<float>(lane)) <= 0.5f) core[i].Set(b);
-                if (x - kFooting >= lo && x + kFooting < hi) inner[i].Set(b);
-                if (x < hi + kFooting && x + kFooting >= hi && x - kFooting < hi) edgeRight[i].Set(b);
+                if (x - mg.footing >= lo && x + mg.footing < hi) inner[i].Set(b);
+                if (x < hi + mg.footing && x + mg.footing >= hi && x - mg.footing < hi) edgeRight[i].Set(b);
             }
         }
     }
 };
-const LaneMasks& Lanes() {
-    static const LaneMasks masks;
-    return masks;
+const LaneMasks& LanesFor(bool careful) {
+    static const LaneMasks careMasks(kCareful), exactMasks(kExact);
+    return careful ? careMasks : exactMasks;
 }
 
 constexpr int kMaxAirTicks = 160;
@@ -143,9 +160,12 @@ struct Trajectory {
     }
 };
 
-enum Kind : std::uint8_t { kGround = 0, kJump = 1, kFall = 2, kNow = 3 };  // kNow: the flight the cat is in
+// kNow: the flight the cat is in; kLanded: standing on the tick a jump came
+// down (a jump asked for during the flight was dropped, so none goes off here).
+enum Kind : std::uint8_t { kGround = 0, kJump = 1, kFall = 2, kNow = 3, kLanded = 4 };
+bool Standing(std::uint8_t k) { return k == kGround || k == kLanded; }
 
-constexpr int kMaxTicks = 112;     // planning horizon (2.24 s)
+constexpr int kMaxTicks = 160;     // planning horizon (3.2 s)
 constexpr int kMaxEntries = 192;   // states per tick
 constexpr int kGridRows = Autopilot::kLookRows + 4;
 constexpr int kMaxLevels = 8;
@@ -169,6 +189,7 @@ struct Tick {
     bool jumpForced = false;         // a jump asked for earlier goes off here
     int n = 0;
     std::int16_t groundOf[kMaxLevels];
+    std::int16_t landedOf[kMaxLevels];
     Entry e[kMaxEntries];
 };
 
@@ -217,24 +238,37 @@ struct Autopilot::Brain {
     float vy = 0, vz = 12.f;
     bool airJump = false;     // the flight now began with a jump (its gravity is the lighter one)
     bool groundNow = false;
-    bool groundBefore = false;
     int levelNow = 1;
 
     // Decisions by frame (steering held, jump asked).
     static constexpr int kHist = 16;
     std::int8_t steerAt[kHist] = {};
     long long steerFrame[kHist] = {};
+    int SteerOfFrame(long long f) const {
+        size_t slot = static_cast<size_t>(f & (kHist - 1));
+        return steerFrame[slot] == f ? steerAt[slot] : 0;
+    }
+    void RecordSteer(long long f, int steer) {
+        size_t slot = static_cast<size_t>(f & (kHist - 1));
+        steerAt[slot] = static_cast<std::int8_t>(steer);
+        steerFrame[slot] = f;
+    }
+    void Trace(std::FILE* out, int detail, long long frame, long long tick, Vector3 p, int steer, bool jump) const;
     long long pendingJumpFrame = -1;  // a jump asked for that has not gone off yet
     bool jumpFiredNow = false;        // ... went off at the tick just made
 
     // The plan.
     std::vector<Tick> ticks;
     Trajectory jumpTr, fallTr, nowTr;
+    bool nowIsJump = false;  // the flight now is a jump's
     int horizon = 0, reached = 0;
     int goalLane = 0;
     float dz = 0.24f;
     LaneDanger danger[kModelLanes];
-    int supportRow = 0;
+    bool careful = true;  // the model with room to spare, or the exact one
+    const Margins& M() const { return careful ? kCareful : kExact; }
+    const LaneMasks& Lanes() const { return LanesFor(careful); }
+    float supportZ = 0;
     struct SafeMemo {
         float y;
         Mask m;
@@ -249,7 +283,8 @@ struct Autopilot::Brain {
     Brain() : ticks(kMaxTicks + 1) {
         jumpTr.Make(0.f, kJumpSpeed, kJumpGravity);
         fallTr.Make(0.f, 0.f, kFallGravity);
-        Lanes();
+        LanesFor(true);
+        LanesFor(false);
     }
 
     // ---------------------------------------------------------------- seeing
@@ -286,8 +321,12 @@ struct Autopilot::Brain {
                                             Physics::AllLayers, QueryTriggerInteraction::Collide);
         for (int i = 0; i < n; ++i) {
             GameObject* g = found[i]->gameObject();
+            // Each thing belongs to the cell its middle stands in (a tree
+            // turned on its tile reaches a little into the next lane).
+            Vector3 c = found[i]->WorldCenter();
+            if (std::fabs(c.x - x) >= 1.f || std::fabs(c.z - z) >= 1.f) continue;
             if (g->CompareTag("Blocker")) {
-                if (found[i]->WorldCenter().y < top + kAirBottom) s.blocked = true;
+                if (c.y < top + kAirBottom) s.blocked = true;
                 else s.air = true;
             } else if (g->CompareTag("Fish") || g->CompareTag("Box")) {
                 if (s.fish < 255) ++s.fish;
@@ -342,8 +381,10 @@ struct Autopilot::Brain {
 
     // Deadly heights of each lane for the body at z.
     void Prepare(float z) {
-        int rowLo = static_cast<int>(std::floor((z - kBodyHalfLength - 1.f) / 2.f)) + 1;
-        int rowHi = static_cast<int>(std::ceil((z + kBodyHalfLength + 1.f) / 2.f)) - 1;
+        // Rows the body overlaps (touching a row's edge is not overlapping it).
+        const float hl = M().halfLength - 1e-3f;
+        int rowLo = static_cast<int>(std::floor((z - hl - 1.f) / 2.f)) + 1;
+        int rowHi = static_cast<int>(std::ceil((z + hl + 1.f) / 2.f)) - 1;
         constexpr float kNever = -std::numeric_limits<float>::infinity();
         for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
             LaneDanger& d = danger[lane - kLaneMin];
@@ -362,7 +403,7 @@ struct Autopilot::Brain {
                 }
             }
         }
-        supportRow = RowOf(z);
+        supportZ = z;
         nSafeMemo = 0;
         nSupportMemo = 0;
     }
@@ -384,30 +425,29 @@ struct Autopilot::Brain {
         return safe;
     }
 
-    // Positions whose centre is over a tile of `level` in the row under the body.
+    // Positions where the cat stays standing on `level` at the tick being
+    // prepared: its ground check still touches a top of that level.
     Mask SupportAt(int level) {
         for (int i = 0; i < nSupportMemo; ++i)
             if (supportMemo[i].level == level) return supportMemo[i].m;
-        Mask m;
-        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
-            const Cell* c = CellAt(lane, supportRow);
-            if (c && c->column && c->level == level) m |= Lanes().centre[lane - kLaneMin];
-        }
+        Mask m = SupportAtZ(supportZ, level);
         if (nSupportMemo < kMaxLevels) supportMemo[nSupportMemo++] = {level, m};
         return m;
     }
     Mask SupportAtZ(float z, int level) const {
         Mask m;
-        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
-            const Cell* c = CellAt(lane, RowOf(z));
-            if (c && c->column && c->level == level) m |= Lanes().centre[lane - kLaneMin];
-        }
+        const float reach = kGroundBox - M().support;
+        for (int row = RowOf(z - reach); row <= RowOf(z + reach); ++row)
+            for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+                const Cell* c = CellAt(lane, row);
+                if (c && c->column && c->level == level) m |= Lanes().groundBox[lane - kLaneMin];
+            }
         return m;
     }
 
     // Positions standing firmly on `level` at z.
     Mask FirmAt(float z, int level) const {
-        int rowA = RowOf(z - kFooting), rowB = RowOf(z + kFooting);
+        int rowA = RowOf(z - M().footing), rowB = RowOf(z + M().footing);
         auto standable = [&](int lane) {
             if (lane < kLaneMin || lane > kLaneMax) return false;
             for (int row : {rowA, rowB}) {
@@ -427,21 +467,22 @@ struct Autopilot::Brain {
 
     // ------------------------------------------------------------ the search
 
-    int AddGround(Tick& t, int level, const Mask& m) {
+    int AddGround(Tick& t, int level, const Mask& m, bool landed = false) {
         if (m.None()) return -1;
         int li = LevelIndex(level);
         if (li < 0) return -1;
-        if (t.groundOf[li] >= 0) {
-            t.e[t.groundOf[li]].r |= m;
-            return t.groundOf[li];
+        std::int16_t& slot = landed ? t.landedOf[li] : t.groundOf[li];
+        if (slot >= 0) {
+            t.e[slot].r |= m;
+            return slot;
         }
         if (t.n >= kMaxEntries) return -1;
         Entry& e = t.e[t.n];
         e = Entry{};
-        e.kind = kGround;
+        e.kind = landed ? kLanded : kGround;
         e.level = static_cast<std::int8_t>(level);
         e.r = m;
-        t.groundOf[li] = static_cast<std::int16_t>(t.n);
+        slot = static_cast<std::int16_t>(t.n);
         return t.n++;
     }
     int AddAir(Tick& t, Kind kind, int level, int k, const Mask& m) {
@@ -463,10 +504,10 @@ struct Autopilot::Brain {
         t.n = 0;
         t.z = z;
         for (auto& g : t.groundOf) g = -1;
+        for (auto& g : t.landedOf) g = -1;
     }
 
     const Trajectory& TrajectoryOf(Kind k) const { return k == kJump ? jumpTr : k == kFall ? fallTr : nowTr; }
-    float BaseOf(const Entry& e) const { return e.kind == kNow ? 0.f : TileTop(e.level); }
 
     // One step of the air entry `e` (at tick t, to t + 1) for the positions `m`.
     void AirStep(Tick& next, Entry& e, Kind kind, int level, int k, const Mask& m, std::uint8_t steer) {
@@ -483,7 +524,8 @@ struct Autopilot::Brain {
                 Mask land = moved & FirmAt(next.z, levels[i]);
                 if (land.None()) continue;
                 moved &= ~land;
-                int d = AddGround(next, levels[i], land & SafeAt(top));
+                bool fromJump = kind == kJump || (kind == kNow && nowIsJump);
+                int d = AddGround(next, levels[i], land & SafeAt(top), fromJump);
                 if (d >= 0 && e.nLand < 2) {
                     e.landDest[e.nLand] = static_cast<std::int16_t>(d);
                     e.landMask[e.nLand] = land;
@@ -506,9 +548,11 @@ struct Autopilot::Brain {
             Prepare(next.z);
             for (int i = 0; i < cur.n; ++i) {
                 Entry& e = cur.e[i];
-                if (e.kind == kGround) {
+                if (Standing(e.kind)) {
                     Mask from = e.r;
-                    if (cur.jumpForced) {
+                    if (e.kind == kLanded) {
+                        e.firm = Mask{};
+                    } else if (cur.jumpForced) {
                         // A jump already asked for goes off wherever the cat stands.
                         e.firm = e.r & SupportAtZ(cur.z, e.level);
                         from = e.r & ~e.firm;
@@ -540,7 +584,7 @@ struct Autopilot::Brain {
         nb = bit + d;
         if (nb < 0 || nb >= kBits) return false;
         auto alive = [&](int idx) { return idx >= 0 && next.e[idx].r.Test(nb); };
-        if (e.kind == kGround) {
+        if (Standing(e.kind)) {
             if (jump || (cur.jumpForced && e.firm.Test(bit))) {
                 if (!e.firm.Test(bit) || !alive(e.dJump)) return false;
                 j = e.dJump;
@@ -602,7 +646,7 @@ struct Autopilot::Brain {
             for (int i = 0; i < last.n; ++i) {
                 if ((last.e[i].r & core).None()) continue;
                 any = true;
-                ground = ground || last.e[i].kind == kGround;
+                ground = ground || Standing(last.e[i].kind);
             }
             if (!any) continue;
             float score = OpenRun(lane, endRow) + (ground ? 2.f : 0.f) - 0.25f * static_cast<float>(std::abs(lane - currentLane));
@@ -622,7 +666,7 @@ struct Autopilot::Brain {
             const Mask& core = L.core[bestLane - kLaneMin];
             for (int i = 0; i < last.n; ++i) {
                 Entry& e = last.e[i];
-                if (bestGround && e.kind != kGround) continue;
+                if (bestGround && !Standing(e.kind)) continue;
                 e.b = e.r & core;
                 anyGoal = anyGoal || e.b.Any();
             }
@@ -640,7 +684,7 @@ struct Autopilot::Brain {
             auto b = [&](int idx) { return idx >= 0 ? next.e[idx].b : Mask{}; };
             for (int i = 0; i < cur.n; ++i) {
                 Entry& e = cur.e[i];
-                if (e.kind == kGround) {
+                if (Standing(e.kind)) {
                     Mask walk = SteerBack(b(e.dStay) | b(e.dOff), cur.steer);
                     if (cur.jumpForced) walk &= ~e.firm;
                     Mask jump = e.firm & SteerBack(b(e.dJump), cur.steer);
@@ -656,6 +700,15 @@ struct Autopilot::Brain {
 };
 
 // ------------------------------------------------------------------ component
+
+namespace {
+// Keys fed at the end of a frame are read in the next frame's Update and
+// reach the cat's motion (steering, a jump) at the first tick of the frame
+// after that.
+constexpr int kKeyDelayFrames = 2;
+
+int SteerOf(std::uint8_t allow) { return allow == SteerBit(-1) ? -1 : allow == SteerBit(1) ? 1 : 0; }
+}  // namespace
 
 Autopilot::Autopilot() : brain_(std::make_unique<Brain>()) {}
 Autopilot::~Autopilot() = default;
@@ -680,12 +733,17 @@ void Autopilot::FeedPending() {
 
 void Autopilot::Update() {
     auto t0 = std::chrono::steady_clock::now();
+    if (cat) Think();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Autopilot::Think() {
     Brain& B = *brain_;
     const long long frame = Time::frameCount;
-    if (!cat) return;
-    Vector3 p = cat->position();
+    const Vector3 p = cat->position();
 
-    // The physics ticks made so far; this frame made at most one.
+    // What the cat did: the physics ticks made so far (a frame makes at most
+    // one) and how it moved over the last one.
     const long long ticksNow = std::llround(Time::fixedTime / static_cast<double>(kStep));
     const bool ticked = B.lastTicks >= 0 && ticksNow > B.lastTicks;
     if (ticked) {
@@ -695,10 +753,11 @@ void Autopilot::Update() {
         // The run is on once the cat moves forward by itself.
         if (vz > 5.f) B.started = true;
         if (vz > 5.f && vz < 20.f) B.vz = vz;
-        B.groundBefore = B.groundNow;
         float lifted = p.y - kFeetLift;
         int level = static_cast<int>(std::lround((lifted + 1.f) / 2.f));
-        B.groundNow = std::fabs(lifted - TileTop(level)) < 0.002f && std::fabs(vy) < 0.05f;
+        // Standing, the feet are held at a fixed height over the top (also on
+        // the tick of a landing, which snaps them there).
+        B.groundNow = std::fabs(lifted - TileTop(level)) < 0.001f;
         if (B.groundNow) {
             B.levelNow = level;
             B.airJump = false;
@@ -715,9 +774,10 @@ void Autopilot::Update() {
         Hold(KeyCode::RightArrow, false);
         return;
     }
-    // A jump asked for goes off at the first tick two frames on.
-    B.jumpFiredNow = false;
-    if (B.pendingJumpFrame >= 0 && ticked && frame >= B.pendingJumpFrame + 2) {
+    // A jump asked for goes off at the first tick two frames on (the cat
+    // leaves the ground with the tick after).
+    if (ticked) B.jumpFiredNow = false;
+    if (B.pendingJumpFrame >= 0 && ticked && frame >= B.pendingJumpFrame + kKeyDelayFrames) {
         B.jumpFiredNow = B.groundNow;
         B.pendingJumpFrame = -1;
     }
@@ -727,181 +787,169 @@ void Autopilot::Update() {
     B.BuildGrid(catRow - 2);
     B.dz = B.vz * kStep;
 
-    // Which of the coming frames make a tick (the engine's fixed-step clock).
-    int frameOfTick[kMaxTicks + 1];
-    frameOfTick[0] = static_cast<int>(B.lastTickFrame - frame);
-    {
-        double acc = Time::time - Time::fixedTime;
-        double dt = Time::deltaTime > 0 ? Time::deltaTime : 1.0 / 60.0;
-        int t = 1;
-        for (int i = 1; t <= kMaxTicks && i < 4 * kMaxTicks; ++i) {
-            acc += dt;
-            while (acc + 1e-9 >= kStep && t <= kMaxTicks) {
-                acc -= kStep;
-                frameOfTick[t++] = i;
-            }
-        }
-    }
-    auto steerOfFrame = [&](long long f) -> int {
-        int slot = static_cast<int>(f & (Brain::kHist - 1));
-        return B.steerFrame[slot] == f ? B.steerAt[slot] : 0;
-    };
-    // Steering reaches the cat's motion three frames on, a jump two.
-    constexpr int kSteerDelay = 3, kJumpDelay = 2;
-
     // The planning horizon: as far as the rows looked at carry the body.
-    float lookEnd = 2.f * static_cast<float>(B.lookedUpTo) + 1.f;
+    const float lookEnd = 2.f * static_cast<float>(B.lookedUpTo) + 1.f;
     B.horizon = std::clamp(static_cast<int>((lookEnd - p.z - 1.6f) / B.dz), 1, kMaxTicks);
 
-    int tJump = -1, tSteer = -1;
-    for (int t = 0; t <= B.horizon; ++t) {
-        Tick& tk = B.ticks[static_cast<size_t>(t)];
-        int f = frameOfTick[t];
-        tk.steer = f < kSteerDelay ? SteerBit(steerOfFrame(frame + f - kSteerDelay)) : kSteerAll;
-        if (f >= kSteerDelay && tSteer < 0) tSteer = t;
-        bool canAsk = B.pendingJumpFrame < 0 && !B.jumpFiredNow;
-        tk.jumpFree = f >= kJumpDelay && (canAsk || f >= kJumpDelay + 1);
-        if (f >= kJumpDelay && tJump < 0) tJump = t;
-        tk.jumpForced = false;
-    }
-    if (B.pendingJumpFrame >= 0) {
-        for (int t = 1; t <= B.horizon; ++t)
-            if (frame + frameOfTick[t] >= B.pendingJumpFrame + 2) {
-                B.ticks[static_cast<size_t>(t)].jumpForced = true;
-                B.ticks[static_cast<size_t>(t)].jumpFree = false;
-                break;
+    // The frames the coming ticks fall in (the engine's fixed-step clock),
+    // and with them which ticks the keys pressed so far still decide, and
+    // which one this frame's keys reach first.
+    int tAct = -1;
+    {
+        bool forced = false;
+        double acc = Time::time - Time::fixedTime;
+        const double dt = Time::deltaTime > 0 ? Time::deltaTime : 1.0 / 60.0;
+        int f = static_cast<int>(B.lastTickFrame - frame);
+        for (int t = 0, i = 0; t <= B.horizon; ++t) {
+            if (t > 0) {
+                while (acc + 1e-9 < kStep) {
+                    acc += dt;
+                    ++i;
+                }
+                acc -= kStep;
+                f = i;
             }
+            Tick& tk = B.ticks[static_cast<size_t>(t)];
+            tk.steer = f < kKeyDelayFrames ? SteerBit(B.SteerOfFrame(frame + f - kKeyDelayFrames)) : kSteerAll;
+            tk.jumpFree = f >= kKeyDelayFrames && (B.pendingJumpFrame < 0 || f > kKeyDelayFrames);
+            // A jump asked for earlier goes off at the first tick it reaches.
+            tk.jumpForced = t > 0 && B.pendingJumpFrame >= 0 && !forced &&
+                            frame + f >= B.pendingJumpFrame + kKeyDelayFrames;
+            if (tk.jumpForced) {
+                tk.jumpFree = false;
+                forced = true;
+            }
+            if (f >= kKeyDelayFrames && tAct < 0) tAct = t;
+        }
     }
 
     // The state at tick 0.
     Tick& first = B.ticks[0];
     B.ClearTick(first, p.z);
-    int bit0 = std::clamp(kCentre + static_cast<int>(std::lround(p.x / kDx)), 0, kBits - 1);
+    const int bit0 = std::clamp(kCentre + static_cast<int>(std::lround(p.x / kDx)), 0, kBits - 1);
     Mask start;
     start.Set(bit0);
-    int lane = std::clamp(static_cast<int>(std::lround(p.x / 2.f)), -4, 4);
     if (B.groundNow && B.LevelIndex(B.levelNow) >= 0) {
-        if (B.jumpFiredNow) {
-            B.AddAir(first, kJump, B.levelNow, 0, start);
-        } else {
-            B.AddGround(first, B.levelNow, start);
-        }
+        // A jump that went off at this tick leaves the ground with the next.
+        if (B.jumpFiredNow) B.AddAir(first, kJump, B.levelNow, 0, start);
+        else B.AddGround(first, B.levelNow, start);
     } else {
         float v = B.vy + (B.jumpFiredNow ? kJumpSpeed : 0.f);
-        B.nowTr.Make(p.y - kFeetLift, v, B.airJump || B.jumpFiredNow ? kJumpGravity : kFallGravity);
+        B.nowIsJump = B.airJump || B.jumpFiredNow;
+        B.nowTr.Make(p.y - kFeetLift, v, B.nowIsJump ? kJumpGravity : kFallGravity);
         B.AddAir(first, kNow, 0, 0, start);
     }
-    // An air entry made at tick 0 from a jump that went off is a take-off: it
-    // moves like the jump's table.
+
+    // Plan with room to spare; without it only when no careful path is left.
+    B.careful = true;
     B.Forward();
+    if (B.reached < B.horizon) {
+        int carefulReach = B.reached;
+        B.careful = false;
+        B.Forward();
+        if (B.reached <= carefulReach) {
+            B.careful = true;
+            B.Forward();
+        }
+    }
     ++plans;
     if (B.reached < B.horizon) ++blindFrames;
+    const int lane = std::clamp(static_cast<int>(std::lround(p.x / 2.f)), -4, 4);
     B.ChooseGoal(lane);
     B.Backward();
     targetLane = B.goalLane;
 
-    // Follow the one path the keys already pressed make, up to the first
-    // tick this frame's keys reach.
+    // Follow the one path the keys already pressed make up to the tick this
+    // frame's keys reach; there, jump only when walking on leads nowhere (so
+    // a jump goes off as late as it may), and steer towards the goal lane
+    // when that leads on, else straight, else away.
     int steer = leftHeld_ ? -1 : rightHeld_ ? 1 : 0;
     bool jump = false;
-    int ei = 0, bit = bit0;
+    int ei = 0, bit = bit0, t = 0;
     bool alive = true;
-    int prevKind = B.groundBefore ? kGround : kNow;
-    auto follow = [&](int t) {
-        const Tick& tk = B.ticks[static_cast<size_t>(t)];
-        int d = tk.steer == SteerBit(-1) ? -1 : tk.steer == SteerBit(1) ? 1 : 0;
+    for (; alive && t < tAct && t < B.reached; ++t) {
         int j = -1, nb = 0;
-        prevKind = tk.e[ei].kind;
-        if (!B.Successor(t, ei, bit, d, false, j, nb)) return false;
+        alive = B.Successor(t, ei, bit, SteerOf(B.ticks[static_cast<size_t>(t)].steer), false, j, nb);
         ei = j;
         bit = nb;
-        return true;
-    };
-    auto preferred = [&](int t) {
-        float x = BitX(bit), goal = 2.f * static_cast<float>(B.goalLane);
-        int dir = std::fabs(x - goal) <= 0.5f * kDx ? 0 : (goal > x ? 1 : -1);
-        std::array<int, 3> order = dir != 0 ? std::array<int, 3>{dir, 0, -dir} : std::array<int, 3>{0, -1, 1};
-        (void)t;
-        return order;
-    };
-    int t = 0;
-    for (; alive && t < tJump && t < B.reached; ++t) alive = follow(t);
-    if (alive && tJump >= 0 && t == tJump && t < B.reached) {
+    }
+    if (alive && t == tAct && t < B.reached) {
         const Tick& tk = B.ticks[static_cast<size_t>(t)];
-        const Entry& e = tk.e[ei];
-        bool mayJump = tk.jumpFree && e.kind == kGround && prevKind == kGround && t > 0;
-        std::array<int, 3> order = preferred(t);
-        bool free = tk.steer == kSteerAll;
+        const bool mayJump = tk.jumpFree && tk.e[ei].kind == kGround;
+        const float x = BitX(bit), goal = 2.f * static_cast<float>(B.goalLane);
+        const int dir = std::fabs(x - goal) <= 0.5f * kDx ? 0 : (goal > x ? 1 : -1);
+        const std::array<int, 3> order = dir != 0 ? std::array<int, 3>{dir, 0, -dir} : std::array<int, 3>{0, -1, 1};
         bool walkOk = false, jumpOk = false;
         for (int d : order) {
-            if (!(tk.steer & SteerBit(d))) continue;
             walkOk = walkOk || B.Leads(t, ei, bit, d, false);
             jumpOk = jumpOk || (mayJump && B.Leads(t, ei, bit, d, true));
         }
         jump = !walkOk && jumpOk;
-        if (free) {
-            for (int d : order)
-                if ((tk.steer & SteerBit(d)) && B.Leads(t, ei, bit, d, jump)) {
-                    steer = d;
-                    break;
-                }
-        } else if (tSteer > t) {
-            // Carry on along the pressed keys to the tick this frame's steering reaches.
-            int d = tk.steer == SteerBit(-1) ? -1 : tk.steer == SteerBit(1) ? 1 : 0;
-            int j = -1, nb = 0;
-            alive = B.Successor(t, ei, bit, d, jump, j, nb);
-            if (alive) {
-                prevKind = e.kind;
-                ei = j;
-                bit = nb;
+        for (int d : order)
+            if (B.Leads(t, ei, bit, d, jump)) {
+                steer = d;
+                break;
             }
-            for (t = t + 1; alive && t < tSteer && t < B.reached; ++t) alive = follow(t);
-            if (alive && t == tSteer && t < B.reached) {
-                std::array<int, 3> o = preferred(t);
-                for (int d2 : o)
-                    if (B.Leads(t, ei, bit, d2, false) || B.Leads(t, ei, bit, d2, true)) {
-                        steer = d2;
-                        break;
-                    }
-            }
-        }
     }
 
     Hold(KeyCode::LeftArrow, steer < 0);
     Hold(KeyCode::RightArrow, steer > 0);
-    int slot = static_cast<int>(frame & (Brain::kHist - 1));
-    B.steerAt[slot] = static_cast<std::int8_t>(steer);
-    B.steerFrame[slot] = frame;
+    B.RecordSteer(frame, steer);
     if (jump) {
         pending_.push_back({KeyCode::Space, true});
         pending_.push_back({KeyCode::Space, false});
         B.pendingJumpFrame = frame;
         ++jumps;
     }
+    if (traceEvery > 0 && traceOut && frame % traceEvery == 0) B.Trace(traceOut, tracePlan, frame, ticksNow, p, steer, jump);
+}
 
-    if (traceEvery > 0 && traceOut && frame % traceEvery == 0) {
-        std::fprintf(traceOut, "pilot f%lld tick %lld pos (%.3f %.3f %.3f) vy %.2f %s L%d goal %d steer %d jump %d reach %d/%d\n",
-                     frame, ticksNow, p.x, p.y, p.z, B.vy, B.groundNow ? "ground" : "air", B.levelNow, B.goalLane,
-                     steer, jump ? 1 : 0, B.reached, B.horizon);
-        for (int row = std::min(B.lookedUpTo, catRow + 14); row >= catRow - 1; --row) {
-            char line[16];
-            for (int l = -4; l <= 4; ++l) {
-                const Brain::Seen* s = B.SeenAt(l, row);
-                char c = '?';
-                if (s) {
-                    c = !s->ground ? '.' : static_cast<char>('0' + std::clamp(s->level, 0, 9));
-                    if (s->drops) c = 'D';
-                    if (s->air) c = 'A';
-                    if (s->blocked) c = 'B';
-                    if (s->fish && c >= '0' && c <= '9') c = static_cast<char>('a' + std::clamp(s->level, 0, 9) - 1);
+// ---------------------------------------------------------------- tracing
+
+void Autopilot::Brain::Trace(std::FILE* out, int detail, long long frame, long long tick, Vector3 p, int steer,
+                             bool jump) const {
+    std::fprintf(out, "pilot f%lld tick %lld pos (%.3f %.3f %.3f) vy %.2f %s L%d goal %d steer %d jump %d reach %d/%d%s\n",
+                 frame, tick, p.x, p.y, p.z, vy, groundNow ? "ground" : "air", levelNow, goalLane, steer, jump ? 1 : 0,
+                 reached, horizon, careful ? "" : " (exact)");
+    // The plan: the states that lead to the goal (detail 1) or all reachable
+    // ones (2), as kind, level, ticks in the air and their span across.
+    for (int t = 0; detail > 0 && t <= reached; t += detail > 1 ? 1 : 3) {
+        const Tick& tk = ticks[static_cast<size_t>(t)];
+        std::fprintf(out, "    t%d z%.2f:", t, tk.z);
+        for (int i = 0; i < tk.n; ++i) {
+            const Mask& m = detail > 1 ? tk.e[i].r : tk.e[i].b;
+            if (m.None()) continue;
+            int lo = -1, hi = -1;
+            for (int b = 0; b < kBits; ++b)
+                if (m.Test(b)) {
+                    if (lo < 0) lo = b;
+                    hi = b;
                 }
-                line[l + 4] = c;
-            }
-            line[9] = 0;
-            std::fprintf(traceOut, "  %5d %s%s\n", row, line, row == catRow ? "  <" : "");
+            std::fprintf(out, " [%c%d/%d x%.2f..%.2f]", "GJFNL"[tk.e[i].kind], tk.e[i].level, tk.e[i].k, BitX(lo), BitX(hi));
         }
+        std::fprintf(out, "\n");
     }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // What it has seen, far rows on top: a digit is a top's level, '.' no
+    // ground, 'B' blocked, 'A' a dragon flying over, 'D' a tile that drops,
+    // a letter a top with fish ('a' level 1).
+    const int catRow = RowOf(p.z);
+    for (int row = std::min(lookedUpTo, catRow + 14); row >= catRow - 1; --row) {
+        char line[Autopilot::kLanes + 1];
+        for (int l = -4; l <= 4; ++l) {
+            const Seen* s = SeenAt(l, row);
+            char c = '?';
+            if (s) {
+                c = !s->ground ? '.' : static_cast<char>('0' + std::clamp(s->level, 0, 9));
+                if (s->drops) c = 'D';
+                if (s->air) c = 'A';
+                if (s->blocked) c = 'B';
+                if (s->fish && c >= '1' && c <= '9') c = static_cast<char>('a' + (c - '1'));
+            }
+            line[l + 4] = c;
+        }
+        line[Autopilot::kLanes] = 0;
+        std::fprintf(out, "  %5d %s%s\n", row, line, row == catRow ? "  <" : "");
+    }
 }
 
 }  // namespace Mewlark::Scenes

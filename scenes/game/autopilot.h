@@ -19,15 +19,17 @@ namespace Mewlark::Scenes {
 class Autopilot : public platform::Component {
 public:
     static constexpr int kLanes = 9;       // lanes -4..4
-    static constexpr int kLookRows = 22;   // rows ahead of the cat it looks at (44 units)
+    static constexpr int kLookRows = 30;   // rows ahead of the cat it looks at (60 units)
 
     Autopilot();
     ~Autopilot() override;
 
     platform::Transform* cat = nullptr;
     // Prints what it sees and decides every `traceEvery` frames to `traceOut`
-    // (0: never).
+    // (0: never); with `tracePlan` 1 also the states of its plan that lead to
+    // the lane it heads for, with 2 every state it can reach.
     int traceEvery = 0;
+    int tracePlan = 0;
     std::FILE* traceOut = stderr;
 
     void RemapReferences(const platform::Remapper& m) override { m.Remap(cat); }
@@ -46,6 +48,7 @@ public:
     struct Brain;
 
 private:
+    void Think();
     void Hold(platform::KeyCode key, bool down);
     // Keys are pressed between frames, as a player's are: what Update decides
     // is fed at the end of the frame and seen from the next one.
