@@ -99,6 +99,7 @@ struct Mask {
 // Steering choices as a set: bit 0 left, bit 1 straight, bit 2 right.
 constexpr std::uint8_t kSteerAll = 7;
 std::uint8_t SteerBit(int d) { return static_cast<std::uint8_t>(1 << (d + 1)); }
+int SteerOf(std::uint8_t allow) { return allow == SteerBit(-1) ? -1 : allow == SteerBit(1) ? 1 : 0; }
 Mask Steer(const Mask& m, std::uint8_t allow) {
     Mask r;
     if (allow & 2) r |= m;
@@ -254,6 +255,21 @@ struct Autopilot::Brain {
         steerFrame[slot] = f;
     }
     void Trace(std::FILE* out, int detail, long long frame, long long tick, Vector3 p, int steer, bool jump) const;
+
+    // The coming ticks as this frame sees them (index 0: the tick just made):
+    // the steering the keys pressed so far still give, where a take-off may
+    // be chosen or a jump asked for earlier goes off, and the first tick this
+    // frame's keys reach.
+    struct Schedule {
+        std::uint8_t steer[kMaxTicks + 1];
+        bool jumpFree[kMaxTicks + 1];
+        bool jumpForced[kMaxTicks + 1];
+        int tAct = -1;
+    } schedule;
+    // The plan's tick 0, and the last row looked at when it was made.
+    bool planValid = false;
+    long long planTick = 0;
+    int planLookedUpTo = INT_MIN;
     long long pendingJumpFrame = -1;  // a jump asked for that has not gone off yet
     bool jumpFiredNow = false;        // ... went off at the tick just made
 
@@ -577,7 +593,8 @@ struct Autopilot::Brain {
     }
 
     // Where the successor of one position goes: (entry, bit) at t + 1, or false.
-    bool Successor(int t, int i, int bit, int d, bool jump, int& j, int& nb) const {
+    // (`forced`: a jump asked for earlier goes off here if the cat stands firm.)
+    bool Successor(int t, int i, int bit, int d, bool jump, int& j, int& nb, bool forced = false) const {
         const Tick& cur = ticks[static_cast<size_t>(t)];
         const Tick& next = ticks[static_cast<size_t>(t) + 1];
         const Entry& e = cur.e[i];
@@ -585,7 +602,7 @@ struct Autopilot::Brain {
         if (nb < 0 || nb >= kBits) return false;
         auto alive = [&](int idx) { return idx >= 0 && next.e[idx].r.Test(nb); };
         if (Standing(e.kind)) {
-            if (jump || (cur.jumpForced && e.firm.Test(bit))) {
+            if (jump || ((forced || cur.jumpForced) && e.firm.Test(bit))) {
                 if (!e.firm.Test(bit) || !alive(e.dJump)) return false;
                 j = e.dJump;
                 return true;
@@ -609,6 +626,68 @@ struct Autopilot::Brain {
     bool Leads(int t, int i, int bit, int d, bool jump) const {
         int j = -1, nb = 0;
         return Successor(t, i, bit, d, jump, j, nb) && ticks[static_cast<size_t>(t) + 1].e[j].b.Test(nb);
+    }
+
+    // The state of the plan's tick t that is the cat as seen now: standing on
+    // `level`, or in the air with its feet at feetY; at lateral position bit.
+    bool Match(int t, int bit, bool ground, int level, float feetY, int& ei) const {
+        if (t > reached) return false;
+        const Tick& tk = ticks[static_cast<size_t>(t)];
+        for (int i = 0; i < tk.n; ++i) {
+            const Entry& e = tk.e[i];
+            if (!e.r.Test(bit)) continue;
+            if (ground) {
+                if (Standing(e.kind) && e.level == level) {
+                    ei = i;
+                    return true;
+                }
+            } else if (!Standing(e.kind) && e.k <= kMaxAirTicks) {
+                float base = e.kind == kNow ? 0.f : TileTop(e.level);
+                if (std::fabs(base + TrajectoryOf(e.kind).y[e.k] - feetY) < 0.005f) {
+                    ei = i;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Follows the one path the keys already pressed make, from the plan's
+    // tick `base` (where the cat is entry ei at bit) up to the tick this
+    // frame's keys reach; there it jumps only when walking on leads nowhere
+    // (so a jump goes off as late as it may) and steers towards the goal
+    // lane when that leads on, else straight, else away. False when the plan
+    // does not say (the cat is off it).
+    bool Decide(int base, int ei, int bit, int& steer, bool& jump) const {
+        const Schedule& sch = schedule;
+        if (sch.tAct < 0 || base + sch.tAct >= reached) return false;
+        if (!ticks[static_cast<size_t>(base)].e[ei].b.Test(bit)) return false;
+        for (int rel = 0; rel < sch.tAct; ++rel) {
+            int j = -1, nb = 0;
+            size_t u = static_cast<size_t>(rel);
+            if (!Successor(base + rel, ei, bit, SteerOf(sch.steer[u]), false, j, nb, sch.jumpForced[u])) return false;
+            ei = j;
+            bit = nb;
+        }
+        const int t = base + sch.tAct;
+        const Tick& tk = ticks[static_cast<size_t>(t)];
+        const bool mayJump = sch.jumpFree[static_cast<size_t>(sch.tAct)] && tk.e[ei].kind == kGround;
+        const float x = BitX(bit), goal = 2.f * static_cast<float>(goalLane);
+        const int dir = std::fabs(x - goal) <= 0.5f * kDx ? 0 : (goal > x ? 1 : -1);
+        const std::array<int, 3> order = dir != 0 ? std::array<int, 3>{dir, 0, -dir} : std::array<int, 3>{0, -1, 1};
+        bool walkOk = false, jumpOk = false;
+        for (int d : order) {
+            walkOk = walkOk || Leads(t, ei, bit, d, false);
+            jumpOk = jumpOk || (mayJump && Leads(t, ei, bit, d, true));
+        }
+        if (!walkOk && !jumpOk) return false;
+        jump = !walkOk;
+        for (int d : order)
+            if (Leads(t, ei, bit, d, jump)) {
+                steer = d;
+                return true;
+            }
+        return false;
     }
 
     // Rows clear ahead of `row` in a lane, from what was seen (holes a jump
@@ -706,8 +785,9 @@ namespace {
 // reach the cat's motion (steering, a jump) at the first tick of the frame
 // after that.
 constexpr int kKeyDelayFrames = 2;
-
-int SteerOf(std::uint8_t allow) { return allow == SteerBit(-1) ? -1 : allow == SteerBit(1) ? 1 : 0; }
+// A plan is made afresh after this many ticks at the latest (and whenever a
+// row comes into view or the cat leaves the plan's paths).
+constexpr int kPlanTicksKept = 12;
 }  // namespace
 
 Autopilot::Autopilot() : brain_(std::make_unique<Brain>()) {}
@@ -789,18 +869,18 @@ void Autopilot::Think() {
 
     // The planning horizon: as far as the rows looked at carry the body.
     const float lookEnd = 2.f * static_cast<float>(B.lookedUpTo) + 1.f;
-    B.horizon = std::clamp(static_cast<int>((lookEnd - p.z - 1.6f) / B.dz), 1, kMaxTicks);
 
     // The frames the coming ticks fall in (the engine's fixed-step clock),
     // and with them which ticks the keys pressed so far still decide, and
     // which one this frame's keys reach first.
-    int tAct = -1;
+    Brain::Schedule& sch = B.schedule;
+    sch.tAct = -1;
     {
         bool forced = false;
         double acc = Time::time - Time::fixedTime;
         const double dt = Time::deltaTime > 0 ? Time::deltaTime : 1.0 / 60.0;
         int f = static_cast<int>(B.lastTickFrame - frame);
-        for (int t = 0, i = 0; t <= B.horizon; ++t) {
+        for (int t = 0, i = 0; t <= kMaxTicks; ++t) {
             if (t > 0) {
                 while (acc + 1e-9 < kStep) {
                     acc += dt;
@@ -809,88 +889,80 @@ void Autopilot::Think() {
                 acc -= kStep;
                 f = i;
             }
-            Tick& tk = B.ticks[static_cast<size_t>(t)];
-            tk.steer = f < kKeyDelayFrames ? SteerBit(B.SteerOfFrame(frame + f - kKeyDelayFrames)) : kSteerAll;
-            tk.jumpFree = f >= kKeyDelayFrames && (B.pendingJumpFrame < 0 || f > kKeyDelayFrames);
+            size_t u = static_cast<size_t>(t);
+            sch.steer[u] = f < kKeyDelayFrames ? SteerBit(B.SteerOfFrame(frame + f - kKeyDelayFrames)) : kSteerAll;
+            sch.jumpFree[u] = f >= kKeyDelayFrames && (B.pendingJumpFrame < 0 || f > kKeyDelayFrames);
             // A jump asked for earlier goes off at the first tick it reaches.
-            tk.jumpForced = t > 0 && B.pendingJumpFrame >= 0 && !forced &&
-                            frame + f >= B.pendingJumpFrame + kKeyDelayFrames;
-            if (tk.jumpForced) {
-                tk.jumpFree = false;
+            sch.jumpForced[u] = t > 0 && B.pendingJumpFrame >= 0 && !forced && frame + f >= B.pendingJumpFrame + kKeyDelayFrames;
+            if (sch.jumpForced[u]) {
+                sch.jumpFree[u] = false;
                 forced = true;
             }
-            if (f >= kKeyDelayFrames && tAct < 0) tAct = t;
+            if (f >= kKeyDelayFrames && sch.tAct < 0) sch.tAct = t;
         }
     }
-
-    // The state at tick 0.
-    Tick& first = B.ticks[0];
-    B.ClearTick(first, p.z);
     const int bit0 = std::clamp(kCentre + static_cast<int>(std::lround(p.x / kDx)), 0, kBits - 1);
-    Mask start;
-    start.Set(bit0);
-    if (B.groundNow && B.LevelIndex(B.levelNow) >= 0) {
-        // A jump that went off at this tick leaves the ground with the next.
-        if (B.jumpFiredNow) B.AddAir(first, kJump, B.levelNow, 0, start);
-        else B.AddGround(first, B.levelNow, start);
-    } else {
-        float v = B.vy + (B.jumpFiredNow ? kJumpSpeed : 0.f);
-        B.nowIsJump = B.airJump || B.jumpFiredNow;
-        B.nowTr.Make(p.y - kFeetLift, v, B.nowIsJump ? kJumpGravity : kFallGravity);
-        B.AddAir(first, kNow, 0, 0, start);
-    }
-
-    // Plan with room to spare; without it only when no careful path is left.
-    B.careful = true;
-    B.Forward();
-    if (B.reached < B.horizon) {
-        int carefulReach = B.reached;
-        B.careful = false;
-        B.Forward();
-        if (B.reached <= carefulReach) {
-            B.careful = true;
-            B.Forward();
-        }
-    }
-    ++plans;
-    if (B.reached < B.horizon) ++blindFrames;
-    const int lane = std::clamp(static_cast<int>(std::lround(p.x / 2.f)), -4, 4);
-    B.ChooseGoal(lane);
-    B.Backward();
-    targetLane = B.goalLane;
-
-    // Follow the one path the keys already pressed make up to the tick this
-    // frame's keys reach; there, jump only when walking on leads nowhere (so
-    // a jump goes off as late as it may), and steer towards the goal lane
-    // when that leads on, else straight, else away.
     int steer = leftHeld_ ? -1 : rightHeld_ ? 1 : 0;
     bool jump = false;
-    int ei = 0, bit = bit0, t = 0;
-    bool alive = true;
-    for (; alive && t < tAct && t < B.reached; ++t) {
-        int j = -1, nb = 0;
-        alive = B.Successor(t, ei, bit, SteerOf(B.ticks[static_cast<size_t>(t)].steer), false, j, nb);
-        ei = j;
-        bit = nb;
+
+    // While the cat goes as the last plan has it and nothing new came into
+    // view, that plan still holds: decide from it (only from a careful plan
+    // that reaches its horizon: one without room to spare is made afresh
+    // every frame, to take room again as soon as there is some).
+    bool decided = false;
+    const int age = static_cast<int>(ticksNow - B.planTick);
+    if (B.planValid && B.careful && !B.jumpFiredNow && B.lookedUpTo == B.planLookedUpTo && age >= 0 &&
+        age <= kPlanTicksKept && B.reached == B.horizon) {
+        int ei = -1;
+        if (B.Match(age, bit0, B.groundNow, B.levelNow, p.y - kFeetLift, ei))
+            decided = B.Decide(age, ei, bit0, steer, jump);
     }
-    if (alive && t == tAct && t < B.reached) {
-        const Tick& tk = B.ticks[static_cast<size_t>(t)];
-        const bool mayJump = tk.jumpFree && tk.e[ei].kind == kGround;
-        const float x = BitX(bit), goal = 2.f * static_cast<float>(B.goalLane);
-        const int dir = std::fabs(x - goal) <= 0.5f * kDx ? 0 : (goal > x ? 1 : -1);
-        const std::array<int, 3> order = dir != 0 ? std::array<int, 3>{dir, 0, -dir} : std::array<int, 3>{0, -1, 1};
-        bool walkOk = false, jumpOk = false;
-        for (int d : order) {
-            walkOk = walkOk || B.Leads(t, ei, bit, d, false);
-            jumpOk = jumpOk || (mayJump && B.Leads(t, ei, bit, d, true));
+    if (!decided) {
+        B.horizon = std::clamp(static_cast<int>((lookEnd - p.z - 1.6f) / B.dz), 1, kMaxTicks);
+        for (int t = 0; t <= B.horizon; ++t) {
+            size_t u = static_cast<size_t>(t);
+            B.ticks[u].steer = sch.steer[u];
+            B.ticks[u].jumpFree = sch.jumpFree[u];
+            B.ticks[u].jumpForced = sch.jumpForced[u];
         }
-        jump = !walkOk && jumpOk;
-        for (int d : order)
-            if (B.Leads(t, ei, bit, d, jump)) {
-                steer = d;
-                break;
+        // The state at tick 0.
+        Tick& first = B.ticks[0];
+        B.ClearTick(first, p.z);
+        Mask start;
+        start.Set(bit0);
+        if (B.groundNow && B.LevelIndex(B.levelNow) >= 0) {
+            // A jump that went off at this tick leaves the ground with the next.
+            if (B.jumpFiredNow) B.AddAir(first, kJump, B.levelNow, 0, start);
+            else B.AddGround(first, B.levelNow, start);
+        } else {
+            float v = B.vy + (B.jumpFiredNow ? kJumpSpeed : 0.f);
+            B.nowIsJump = B.airJump || B.jumpFiredNow;
+            B.nowTr.Make(p.y - kFeetLift, v, B.nowIsJump ? kJumpGravity : kFallGravity);
+            B.AddAir(first, kNow, 0, 0, start);
+        }
+        // Plan with room to spare; without it only when no careful path is left.
+        B.careful = true;
+        B.Forward();
+        if (B.reached < B.horizon) {
+            int carefulReach = B.reached;
+            B.careful = false;
+            B.Forward();
+            if (B.reached <= carefulReach) {
+                B.careful = true;
+                B.Forward();
             }
+        }
+        ++plans;
+        if (B.reached < B.horizon) ++blindFrames;
+        const int lane = std::clamp(static_cast<int>(std::lround(p.x / 2.f)), -4, 4);
+        B.ChooseGoal(lane);
+        B.Backward();
+        B.planValid = true;
+        B.planTick = ticksNow;
+        B.planLookedUpTo = B.lookedUpTo;
+        B.Decide(0, 0, bit0, steer, jump);
     }
+    targetLane = B.goalLane;
 
     Hold(KeyCode::LeftArrow, steer < 0);
     Hold(KeyCode::RightArrow, steer > 0);

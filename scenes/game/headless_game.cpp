@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/base/json.h"
@@ -92,7 +94,26 @@ int RunHeadless(const HeadlessOptions& o) {
     costMs.reserve(static_cast<size_t>(std::min<long long>(limit, 200000)));
     long long frames = 0;
     double pilotSeconds = 0;
+    // The objects the world has handed out (as a count and a sum of their
+    // addresses) and where its next map begins: a frame that changes any of
+    // them placed or took back something.
+    auto worldState = [] {
+        std::pair<std::uintptr_t, std::uintptr_t> s{0, 0};
+        GameManager_InGame* gm = GameManager_InGame::instance;
+        if (!gm || !gm->mapCreator) return s;
+        const MapCreator& mc = *gm->mapCreator;
+        for (const ObjectPool* pool : {static_cast<const ObjectPool*>(&mc.mapTilePool),
+                                       static_cast<const ObjectPool*>(&mc.fishPool), static_cast<const ObjectPool*>(&mc.boxPool)})
+            for (const GameObject* g : pool->activeList()) {
+                s.first += 1;
+                s.second += reinterpret_cast<std::uintptr_t>(g);
+            }
+        s.first += static_cast<std::uintptr_t>(mc.NowMapStartPosition()) << 32;
+        return s;
+    };
+    if (o.frameLog) *o.frameLog = HeadlessFrameLog{};
     for (; frames < limit && !engine.quitRequested; ++frames) {
+        auto world0 = o.frameLog ? worldState() : std::pair<std::uintptr_t, std::uintptr_t>{};
         long long a0 = g_allocationCounter ? g_allocationCounter->load() : 0;
         auto t0 = std::chrono::steady_clock::now();
         engine.Frame(1.0 / 60.0);
@@ -102,6 +123,11 @@ int RunHeadless(const HeadlessOptions& o) {
         if (pilot) pilotSeconds = pilot->seconds;
         costMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() - pilotMs);
         allocs.push_back(g_allocationCounter ? g_allocationCounter->load() - a0 : 0);
+        if (o.frameLog) {
+            o.frameLog->costMs.push_back(costMs.back());
+            o.frameLog->allocations.push_back(allocs.back());
+            o.frameLog->worldChanged.push_back(worldState() != world0);
+        }
         if (o.traceEvery > 0 && frames % o.traceEvery == 0 && GameManager_InGame::instance &&
             GameManager_InGame::instance->playerController) {
             PlayerController* pc = GameManager_InGame::instance->playerController;

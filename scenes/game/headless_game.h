@@ -4,8 +4,16 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Mewlark::Scenes {
+
+// Per-frame figures of a run, for benchmarks.
+struct HeadlessFrameLog {
+    std::vector<double> costMs;          // game logic and physics (the autopilot's thinking left out)
+    std::vector<long long> allocations;  // heap allocations (0 without a counting allocator)
+    std::vector<bool> worldChanged;      // the world handed out or took back tiles, fish or boxes, or began a map
+};
 
 struct HeadlessOptions {
     std::uint64_t seed = 1;
@@ -18,6 +26,7 @@ struct HeadlessOptions {
     bool stopAtGameOver = true; // end one second after the first game over
     double maxDistance = -1;    // end once the cat has run this far (metres)
     int traceEvery = 0;         // print the cat's place every N frames to stderr (0: never)
+    HeadlessFrameLog* frameLog = nullptr;  // filled with every frame's figures when set
 };
 
 // Counts heap allocations when the program installs a counting allocator

@@ -1,0 +1,379 @@
+// bench_autopilot: the autopilot plays the headless game (in this process, as
+// `mewlark --headless --autopilot` does) on seeds 1 to 5 for up to 5,000 m
+// each. Prints, per seed and over all seeds, the distance reached, the cost
+// of game logic and physics per frame (mean, p50, p99, max in ms, the
+// autopilot's thinking left out) and the heap allocations per frame after
+// the warm-up, in all frames and in the frames that place nothing (the world
+// hands out and takes back no tile, fish or box, and begins no map). Then,
+// from call stacks the counting allocator samples in some of those frames,
+// where their allocations come from.
+//
+//   bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]
+//
+// Run it on an idle machine from a RelWithDebInfo or Release build; the
+// figures are one core's (the game runs on the main thread).
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/base/config.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/base/strings.h"
+#include "platform/core/engine.h"
+#include "platform/core/event.h"
+#include "platform/core/prefs.h"
+#include "scenes/game/headless_game.h"
+
+// ------------------------------------------------------------ the allocator
+// Counts every allocation; while `g_sampling` is on (some frames of a run),
+// keeps the call stack of the main thread's allocations too.
+namespace {
+constexpr int kDepth = 16;
+constexpr int kMaxSamples = 30000;
+struct Sample {
+    long long frame;
+    int depth;
+    void* pc[kDepth];
+};
+std::atomic<long long> g_allocations{0};
+Sample g_samples[kMaxSamples];
+int g_sampleCount = 0;
+constexpr int kMaxSampledFrames = 4096;
+long long g_sampledFrames[kMaxSampledFrames];  // frames whose allocations were sampled
+int g_sampledFrameCount = 0;
+bool g_sampling = false;
+long long g_frame = -1;
+std::thread::id g_mainThread;
+thread_local bool t_inSample = false;
+
+void Record() {
+    if (!g_sampling || t_inSample || g_sampleCount >= kMaxSamples || std::this_thread::get_id() != g_mainThread) return;
+    t_inSample = true;
+    Sample& s = g_samples[g_sampleCount++];
+    s.frame = g_frame;
+    s.depth = backtrace(s.pc, kDepth);
+    t_inSample = false;
+}
+void* Allocate(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Record();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+using namespace platform;
+using Mewlark::Scenes::HeadlessFrameLog;
+
+// Frames before this are the warm-up (scene start, pools, the base of the
+// run): the same two seconds the game's report leaves out.
+constexpr size_t kWarmUp = 120;
+// Call stacks are taken in every kSampleEvery-th frame from kSampleFrom on.
+constexpr long long kSampleFrom = 600;
+constexpr long long kSampleEvery = 23;
+
+struct Figures {
+    std::vector<double> cost;        // ms, frames after the warm-up
+    std::vector<long long> allocs;   // all frames after the warm-up
+    std::vector<long long> quiet;    // frames after the warm-up that place (or take back) nothing
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(std::min<double>(static_cast<double>(v.size() - 1), p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+double Mean(const std::vector<long long>& v) {
+    double s = 0;
+    for (long long x : v) s += static_cast<double>(x);
+    return v.empty() ? 0 : s / static_cast<double>(v.size());
+}
+long long Zeros(const std::vector<long long>& v) { return std::count(v.begin(), v.end(), 0LL); }
+
+void PrintRow(const char* name, double distance, const Figures& f, double thinkingMs) {
+    double sum = 0, mx = 0;
+    for (double c : f.cost) {
+        sum += c;
+        mx = std::max(mx, c);
+    }
+    double mean = f.cost.empty() ? 0 : sum / static_cast<double>(f.cost.size());
+    std::printf("%-8s %9.1f %8zu %7.3f %7.3f %7.3f %7.2f %9.1f %8zu %9.1f %7.1f%% %9.3f\n", name, distance, f.cost.size(), mean,
+                Percentile(f.cost, 0.5), Percentile(f.cost, 0.99), mx, Mean(f.allocs), f.quiet.size(), Mean(f.quiet),
+                f.quiet.empty() ? 0.0 : 100.0 * static_cast<double>(Zeros(f.quiet)) / static_cast<double>(f.quiet.size()),
+                thinkingMs);
+}
+
+// ------------------------------------------------------- naming the callers
+
+struct Symbol {
+    std::string function;
+    std::string where;    // file:line
+    bool library = false; // in a shared library (the C++ or C runtime)
+};
+
+// Names code addresses: addr2line for the program itself, the dynamic symbol
+// table for shared libraries.
+std::map<void*, Symbol> Symbolize(const std::vector<void*>& pcs) {
+    std::map<void*, Symbol> out;
+    std::vector<std::pair<void*, std::uintptr_t>> own;
+    char self[4096] = {0};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    for (void* pc : pcs) {
+        Dl_info info{};
+        // A return address points after its call: look up the call itself.
+        void* call = static_cast<char*>(pc) - 1;
+        bool found = dladdr(call, &info) != 0;
+        std::error_code ec;
+        bool mine = found && (!info.dli_fname || !*info.dli_fname ||
+                              std::filesystem::weakly_canonical(info.dli_fname, ec).string() == exe);
+        if (mine) {
+            own.emplace_back(pc, reinterpret_cast<std::uintptr_t>(call) - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+        } else {
+            Symbol s;
+            s.library = true;
+            s.function = "?";
+            if (found && info.dli_sname) {
+                int status = 0;
+                char* d = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+                s.function = status == 0 && d ? d : info.dli_sname;
+                std::free(d);
+            }
+            s.where = found && info.dli_fname ? std::filesystem::path(info.dli_fname).filename().string() : "?";
+            out[pc] = s;
+        }
+    }
+    for (size_t i = 0; i < own.size(); i += 400) {
+        std::string cmd = "addr2line -f -C -e '" + exe + "'";
+        for (size_t j = i; j < std::min(own.size(), i + 400); ++j) {
+            char hex[32];
+            std::snprintf(hex, sizeof(hex), " 0x%" PRIxPTR, own[j].second);
+            cmd += hex;
+        }
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) break;
+        char line[8192];
+        for (size_t j = i; j < std::min(own.size(), i + 400); ++j) {
+            Symbol s;
+            if (std::fgets(line, sizeof(line), p)) s.function = Trim(line);
+            if (std::fgets(line, sizeof(line), p)) {
+                std::string w = Trim(line);
+                auto src = w.find("/src/");
+                s.where = src != std::string::npos ? w.substr(src + 5) : std::filesystem::path(w).filename().string();
+            }
+            out[own[j].first] = s;
+        }
+        pclose(p);
+    }
+    return out;
+}
+
+// Frames of the allocator, the standard library and the JSON library: the
+// sites are their callers.
+bool Plumbing(const Symbol& s) {
+    if (s.library) return true;
+    static const char* kPrefixes[] = {"operator new", "std::", "__gnu_cxx::", "void std::", "nlohmann::", "bool std::",
+                                      "(anonymous namespace)::Allocate", "(anonymous namespace)::Record", "?"};
+    for (const char* p : kPrefixes)
+        if (s.function.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+// Groups the samples of frames that place nothing by the first caller
+// outside the allocator and the standard library, and prints the biggest.
+void PrintSites(const std::map<long long, bool>& quietFrame, int top) {
+    std::vector<void*> pcs;
+    int quietSamples = 0;
+    for (int i = 0; i < g_sampleCount; ++i) {
+        auto it = quietFrame.find(g_samples[i].frame);
+        if (it == quietFrame.end() || !it->second) continue;
+        ++quietSamples;
+        for (int d = 0; d < g_samples[i].depth; ++d) pcs.push_back(g_samples[i].pc[d]);
+    }
+    long long frames = std::count_if(quietFrame.begin(), quietFrame.end(), [](auto& e) { return e.second; });
+    if (frames == 0) return;
+    std::sort(pcs.begin(), pcs.end());
+    pcs.erase(std::unique(pcs.begin(), pcs.end()), pcs.end());
+    std::map<void*, Symbol> names = Symbolize(pcs);
+    struct Site {
+        long long count = 0;
+        std::string chain;
+    };
+    std::map<std::string, Site> sites;
+    for (int i = 0; i < g_sampleCount; ++i) {
+        const Sample& s = g_samples[i];
+        auto it = quietFrame.find(s.frame);
+        if (it == quietFrame.end() || !it->second) continue;
+        int d = 1;  // 0 is the recorder itself
+        while (d < s.depth && Plumbing(names[s.pc[d]])) ++d;
+        if (d >= s.depth) d = s.depth - 1;
+        const Symbol& at = names[s.pc[d]];
+        // The headless loop's own bookkeeping between frames is no frame's.
+        if (at.function.rfind("Mewlark::Scenes::RunHeadless", 0) == 0) {
+            --quietSamples;
+            continue;
+        }
+        std::string key = at.function + "  (" + at.where + ")";
+        Site& site = sites[key];
+        if (site.count++ == 0) {
+            for (int k = d + 1; k < std::min(s.depth, d + 4); ++k) site.chain += "\n        <- " + names[s.pc[k]].function;
+        }
+    }
+    std::printf("\nWhere the allocations of frames that place nothing come from (%d allocations in %lld sampled "
+                "frames, by first caller outside the standard library):\n",
+                quietSamples, frames);
+    std::vector<std::pair<std::string, Site>> sorted(sites.begin(), sites.end());
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.second.count > b.second.count; });
+    for (int i = 0; i < std::min<int>(top, static_cast<int>(sorted.size())); ++i)
+        std::printf("  %6.2f a frame  %s%s\n", static_cast<double>(sorted[static_cast<size_t>(i)].second.count) / static_cast<double>(frames),
+                    sorted[static_cast<size_t>(i)].first.c_str(), sorted[static_cast<size_t>(i)].second.chain.c_str());
+}
+
+void Usage() {
+    std::fputs("usage: bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]\n", stderr);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::uint64_t> seeds{1, 2, 3, 4, 5};
+    double maxDistance = 5000;
+    int topSites = 12;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool more = i + 1 < argc;
+        if (a == "--seeds" && more) {
+            seeds.clear();
+            for (const std::string& s : Split(argv[++i], ','))
+                if (auto v = ParseInt(s); v && *v >= 0) seeds.push_back(static_cast<std::uint64_t>(*v));
+            if (seeds.empty()) {
+                std::fprintf(stderr, "bench_autopilot: --seeds expects numbers such as 1,2,3\n");
+                return 2;
+            }
+        } else if (a == "--max-distance" && more) {
+            auto v = ParseDouble(argv[++i]);
+            if (!v || *v <= 0) {
+                std::fprintf(stderr, "bench_autopilot: --max-distance expects a positive number\n");
+                return 2;
+            }
+            maxDistance = *v;
+        } else if (a == "--sites" && more) {
+            auto v = ParseInt(argv[++i]);
+            topSites = v ? static_cast<int>(*v) : topSites;
+        } else {
+            Usage();
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+
+    g_mainThread = std::this_thread::get_id();
+    void* warm[2];
+    backtrace(warm, 2);  // loads the unwinder now, not inside a sampled frame
+
+    auto dir = std::filesystem::temp_directory_path() / ("mewlark_bench_autopilot_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SetResourceDir(MEWLARK_SOURCE_DIR "/data");
+    SetDataDir(dir.string());
+    Config::Load(ResourceDir());
+    Log::SetStderrLevel(LogLevel::Warning);
+    if (!Prefs::Open((dir / "prefs.sqlite").string())) {
+        std::fprintf(stderr, "bench_autopilot: cannot open the settings store in %s\n", dir.string().c_str());
+        return 1;
+    }
+    Mewlark::Scenes::g_allocationCounter = &g_allocations;
+
+    // Frames are counted from each run's first; some of them take call
+    // stacks, from the start of the frame to the start of the next (what
+    // the headless loop does in between is left out by its call stack).
+    Engine& engine = Engine::Get();
+    EventSubscription frameStart(engine.onFrameStart, [] {
+        ++g_frame;
+        g_sampling = g_frame >= kSampleFrom && g_frame % kSampleEvery == 0 && g_sampledFrameCount < kMaxSampledFrames;
+        if (g_sampling) g_sampledFrames[g_sampledFrameCount++] = g_frame;
+    });
+
+    std::printf("Autopilot, headless, up to %.0f m a seed; frame figures after the first %zu frames.\n", maxDistance, kWarmUp);
+    std::printf("cost: game logic and physics per frame (ms), the autopilot's thinking left out\n");
+    std::printf("allocs: heap allocations per frame, in all frames and in the quiet frames (those that place nothing)\n\n");
+    std::printf("%-8s %9s %8s %7s %7s %7s %7s %9s %8s %9s %8s %9s\n", "seed", "distance", "frames", "mean", "p50", "p99", "max",
+                "allocs", "quiet", "allocs", "none", "think ms");
+    Figures all;
+    double distanceSum = 0, thinkingSum = 0;
+    std::map<long long, bool> sampled;  // sampled frames (of all runs): whether they place nothing
+    int failures = 0;
+    for (std::uint64_t seed : seeds) {
+        engine.Reset();
+        g_frame = -1;
+        int sampleBase = g_sampleCount, frameBase = g_sampledFrameCount;
+        HeadlessFrameLog log;
+        Mewlark::Scenes::HeadlessOptions o;
+        o.seed = seed;
+        o.autopilot = true;
+        o.maxDistance = maxDistance;
+        o.seconds = maxDistance / 12.0 + 120;  // more than the run needs at the slowest speed
+        o.reportFile = (dir / ("report_" + std::to_string(seed) + ".json")).string();
+        o.frameLog = &log;
+        if (Mewlark::Scenes::RunHeadless(o) != 0) {
+            std::fprintf(stderr, "bench_autopilot: seed %" PRIu64 ": the headless game failed\n", seed);
+            ++failures;
+            continue;
+        }
+        bool ok = false;
+        Json report = Json::parse(ReadTextFile(o.reportFile, &ok), nullptr, false);
+        double distance = ok && report.is_object() ? report.value("distance", 0.0) : 0.0;
+        double thinking = ok && report.is_object() ? report["autopilot"].value("thinkingMsPerFrame", 0.0) : 0.0;
+        Figures f;
+        for (size_t i = kWarmUp; i < log.costMs.size(); ++i) {
+            f.cost.push_back(log.costMs[i]);
+            f.allocs.push_back(log.allocations[i]);
+            if (!log.worldChanged[i]) f.quiet.push_back(log.allocations[i]);
+        }
+        // This run's sampled frames, numbered apart from other runs'.
+        const long long runBase = static_cast<long long>(seed) * 10'000'000LL;
+        for (int i = frameBase; i < g_sampledFrameCount; ++i) {
+            long long frame = g_sampledFrames[i];
+            sampled[runBase + frame] = static_cast<size_t>(frame) < log.worldChanged.size() && !log.worldChanged[static_cast<size_t>(frame)];
+        }
+        for (int i = sampleBase; i < g_sampleCount; ++i) g_samples[i].frame += runBase;
+        std::string name = std::to_string(seed);
+        if (ok && report.is_object() && report["gameOver"].is_object())
+            name += "*";  // the run ended before the distance
+        PrintRow(name.c_str(), distance, f, thinking);
+        std::fflush(stdout);
+        all.cost.insert(all.cost.end(), f.cost.begin(), f.cost.end());
+        all.allocs.insert(all.allocs.end(), f.allocs.begin(), f.allocs.end());
+        all.quiet.insert(all.quiet.end(), f.quiet.begin(), f.quiet.end());
+        distanceSum += distance;
+        thinkingSum += thinking;
+    }
+    size_t runs = seeds.size() - static_cast<size_t>(failures);
+    if (runs > 0) PrintRow("all", distanceSum / static_cast<double>(runs), all, thinkingSum / static_cast<double>(runs));
+    std::printf("(* the run ended before the distance; distance of 'all' is the mean; none: share of the quiet\n"
+                " frames that allocate nothing; think ms: the autopilot's own time per frame)\n");
+    PrintSites(sampled, topSites);
+    std::filesystem::remove_all(dir);
+    return failures ? 1 : 0;
+}
