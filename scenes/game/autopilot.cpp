@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -43,19 +42,25 @@ constexpr float kAirTop = 4.5f;
 constexpr float kFooting = 0.25f;        // a take-off and a landing only this far inside the tiles
 constexpr float kGroundBox = 0.4f;       // the ground check's half size: the cat stands while it touches a top
 
-// Room the plans keep beyond those figures, so that a path stays open from
-// one frame to the next whatever the rounding of the cat's place: plans keep
-// it when they can (the careful model) and go without only when no careful
-// path is left (the exact model).
+// Room the plans keep, so that a path stays open from one frame to the next
+// whatever the rounding of the cat's place. Plans keep much room when they
+// can, less when they must, and at the last go to the game's own limits
+// (where a take-off and a landing need only the ground check touching a top,
+// not the footing the map check demands).
 struct Margins {
     float halfLength;  // the body's half length against walls and blockers
     float wallSide;    // sideways room from a higher tile (touching one is hitting it)
     float blockSide;   // sideways room from a blocker's cell
-    float footing;     // footing for a take-off and a landing
+    float footing;     // footing for a take-off and a landing (below 0: the ground check touching)
     float support;     // how far the ground check must reach onto a top to count
 };
-constexpr Margins kCareful{kBodyHalfLength + 0.15f, 0.2f, kBlockerMargin + 0.15f, kFooting + 0.1f, 0.1f};
-constexpr Margins kExact{kBodyHalfLength, 0.05f, kBlockerMargin, kFooting, 0.03f};
+constexpr int kMarginLevels = 3;
+constexpr Margins kMargins[kMarginLevels] = {
+    {kBodyHalfLength + 0.15f, 0.2f, kBlockerMargin + 0.15f, kFooting + 0.1f, 0.1f},  // careful
+    {kBodyHalfLength + 0.05f, 0.1f, kBlockerMargin + 0.05f, 0.1f, 0.05f},             // some room
+    {kBodyHalfLength, 0.05f, kBlockerMargin, -1.f, 0.03f},                            // the game's limits
+};
+const char* const kMarginNames[kMarginLevels] = {"", " (less room)", " (no room)"};
 
 float TileTop(int level) { return 2.f * static_cast<float>(level) - 1.f; }
 int RowOf(float z) { return static_cast<int>(std::floor((z + 1.f) / 2.f)); }
@@ -77,7 +82,6 @@ struct Mask {
     bool Test(int b) const { return b >= 0 && b < kBits && ((w[b >> 6] >> (b & 63)) & 1); }
     bool Any() const { return (w[0] | w[1] | w[2]) != 0; }
     bool None() const { return !Any(); }
-    int Count() const { return std::popcount(w[0]) + std::popcount(w[1]) + std::popcount(w[2]); }
     Mask operator&(const Mask& o) const { return {{w[0] & o.w[0], w[1] & o.w[1], w[2] & o.w[2]}}; }
     Mask operator|(const Mask& o) const { return {{w[0] | o.w[0], w[1] | o.w[1], w[2] | o.w[2]}}; }
     Mask operator~() const { return {{~w[0], ~w[1], ~w[2] & kTop}}; }
@@ -86,14 +90,6 @@ struct Mask {
     // One step to +x / -x.
     Mask Up() const { return {{w[0] << 1, (w[1] << 1) | (w[0] >> 63), ((w[2] << 1) | (w[1] >> 63)) & kTop}}; }
     Mask Down() const { return {{(w[0] >> 1) | (w[1] << 63), (w[1] >> 1) | (w[2] << 63), w[2] >> 1}}; }
-    // The set bit nearest to b (-1 when empty).
-    int Nearest(int b) const {
-        for (int d = 0; d < kBits; ++d) {
-            if (Test(b - d)) return b - d;
-            if (Test(b + d)) return b + d;
-        }
-        return -1;
-    }
 };
 
 // Steering choices as a set: bit 0 left, bit 1 straight, bit 2 right.
@@ -141,9 +137,9 @@ struct LaneMasks {
         }
     }
 };
-const LaneMasks& LanesFor(bool careful) {
-    static const LaneMasks careMasks(kCareful), exactMasks(kExact);
-    return careful ? careMasks : exactMasks;
+const LaneMasks& LanesFor(int level) {
+    static const LaneMasks masks[kMarginLevels] = {LaneMasks(kMargins[0]), LaneMasks(kMargins[1]), LaneMasks(kMargins[2])};
+    return masks[level];
 }
 
 constexpr int kMaxAirTicks = 160;
@@ -211,6 +207,7 @@ struct Autopilot::Brain {
         bool tile = false;    // any tile (also a sunken one)
         int level = 0;
         bool blocked = false, air = false, drops = false;
+        bool rock = false;  // a rock falls on it: deadly at any height while it falls
         std::uint8_t fish = 0;
     };
     struct SeenRow {
@@ -222,7 +219,7 @@ struct Autopilot::Brain {
 
     // The model of the rows the plan runs over.
     struct Cell {
-        bool hasTile = false, column = false, blocked = false, noFly = false;
+        bool hasTile = false, column = false, blocked = false, noFly = false, tall = false;
         int level = 0;
         float top = 0;
     };
@@ -279,11 +276,12 @@ struct Autopilot::Brain {
     bool nowIsJump = false;  // the flight now is a jump's
     int horizon = 0, reached = 0;
     int goalLane = 0;
-    float dz = 0.24f;
+    float dz = 0.24f;       // forward step of the first tick
+    float dzGrowth = 0.f;   // and how much each tick's step exceeds the last's
     LaneDanger danger[kModelLanes];
-    bool careful = true;  // the model with room to spare, or the exact one
-    const Margins& M() const { return careful ? kCareful : kExact; }
-    const LaneMasks& Lanes() const { return LanesFor(careful); }
+    int margin = 0;  // the room the plan keeps (an index into kMargins)
+    const Margins& M() const { return kMargins[margin]; }
+    const LaneMasks& Lanes() const { return LanesFor(margin); }
     float supportZ = 0;
     struct SafeMemo {
         float y;
@@ -299,8 +297,7 @@ struct Autopilot::Brain {
     Brain() : ticks(kMaxTicks + 1) {
         jumpTr.Make(0.f, kJumpSpeed, kJumpGravity);
         fallTr.Make(0.f, 0.f, kFallGravity);
-        LanesFor(true);
-        LanesFor(false);
+        LanesFor(0);
     }
 
     // ---------------------------------------------------------------- seeing
@@ -328,7 +325,7 @@ struct Autopilot::Brain {
         if (GameObject* g = hit.gameObject()) {
             if (auto* tile = g->GetComponentInParent<TileObj_InGame>()) {
                 if (Shown(tile->warning_TileDrop)) s.drops = true;
-                if (Shown(tile->warning_DragonDrop)) s.blocked = true;
+                if (Shown(tile->warning_DragonDrop)) s.blocked = s.rock = true;
             }
         }
         // What stands on the top or flies over it.
@@ -378,6 +375,7 @@ struct Autopilot::Brain {
                 c.top = TileTop(s->level);
                 c.column = s->ground && s->level >= 1 && !s->drops;
                 c.blocked = s->blocked;
+                c.tall = s->rock;
                 c.noFly = s->air;
                 if (c.column) {
                     bool known = false;
@@ -411,7 +409,8 @@ struct Autopilot::Brain {
                 const Cell* c = CellAt(lane, row);
                 if (!c || !c->hasTile) continue;
                 if (c->column) d.wallBelow = std::max(d.wallBelow, c->top - kStepTolerance);
-                if (c->blocked) d.blockBelow = std::max(d.blockBelow, c->top + kBlockerHeight);
+                if (c->blocked) d.blockBelow = std::max(d.blockBelow, c->tall ? std::numeric_limits<float>::infinity()
+                                                                             : c->top + kBlockerHeight);
                 if (c->noFly && d.airCount < 2) {
                     d.airLo[d.airCount] = c->top + kAirBottom - kBodyHeight;
                     d.airHi[d.airCount] = c->top + kAirTop;
@@ -463,6 +462,7 @@ struct Autopilot::Brain {
 
     // Positions standing firmly on `level` at z.
     Mask FirmAt(float z, int level) const {
+        if (M().footing < 0) return SupportAtZ(z, level);
         int rowA = RowOf(z - M().footing), rowB = RowOf(z + M().footing);
         auto standable = [&](int lane) {
             if (lane < kLaneMin || lane > kLaneMax) return false;
@@ -560,7 +560,7 @@ struct Autopilot::Brain {
         for (int t = 0; t < horizon; ++t) {
             Tick& cur = ticks[static_cast<size_t>(t)];
             Tick& next = ticks[static_cast<size_t>(t) + 1];
-            ClearTick(next, cur.z + dz);
+            ClearTick(next, cur.z + dz + dzGrowth * static_cast<float>(t));
             Prepare(next.z);
             for (int i = 0; i < cur.n; ++i) {
                 Entry& e = cur.e[i];
@@ -712,40 +712,66 @@ struct Autopilot::Brain {
 
     // Picks the lane to head for among the states that last longest, and
     // marks them as the goal.
+    // Whether a flight (entry e at the last tick, kept in `lane`) comes down
+    // on a top of that lane rather than into a wall or below the world, from
+    // what was seen.
+    bool Lands(const Entry& e, int lane, float z) const {
+        const Trajectory& tr = TrajectoryOf(e.kind);
+        const float base = e.kind == kNow ? 0.f : TileTop(e.level);
+        for (int k = e.k + 1; k <= kMaxAirTicks; ++k) {
+            z += dz;
+            float y = base + tr.y[k], yPrev = base + tr.y[k - 1];
+            if (y < kFallLimit) return false;
+            const Seen* s = SeenAt(lane, RowOf(z));
+            if (!s) return false;  // past what was seen: no telling
+            if (s->blocked) return false;
+            if (!s->ground || s->drops) continue;
+            float top = TileTop(s->level);
+            if (top > yPrev + kStepTolerance) return false;  // a wall
+            if (tr.vy[k] <= 0 && top >= y) return true;
+        }
+        return false;
+    }
+
+    // Picks the lane to head for among the states that last longest, and
+    // marks them as the goal: standing there, or in a flight that comes down
+    // there, before flights seen to end in a wall or the void.
     void ChooseGoal(int currentLane) {
         Tick& last = ticks[static_cast<size_t>(reached)];
         const LaneMasks& L = Lanes();
         int endRow = RowOf(last.z) + 1;
         float best = -1e9f;
         int bestLane = currentLane;
-        bool bestGround = false;
+        int bestHold = 0;
         for (int lane = -4; lane <= 4; ++lane) {
             const Mask& core = L.core[lane - kLaneMin];
-            bool any = false, ground = false;
+            int hold = -1;  // 2: standing, 1: a flight that lands, 0: flights that do not
             for (int i = 0; i < last.n; ++i) {
-                if ((last.e[i].r & core).None()) continue;
-                any = true;
-                ground = ground || Standing(last.e[i].kind);
+                const Entry& e = last.e[i];
+                if ((e.r & core).None()) continue;
+                hold = std::max(hold, Standing(e.kind) ? 2 : Lands(e, lane, last.z) ? 1 : 0);
+                if (hold == 2) break;
             }
-            if (!any) continue;
-            float score = OpenRun(lane, endRow) + (ground ? 2.f : 0.f) - 0.25f * static_cast<float>(std::abs(lane - currentLane));
+            if (hold < 0) continue;
+            float score = OpenRun(lane, endRow) - 0.25f * static_cast<float>(std::abs(lane - currentLane)) +
+                          (hold == 2 ? 2.f : hold == 1 ? 1.f : -8.f);
             if (lane == goalLane) score += 1.5f;
             for (int r = RowOf(ticks[0].z) + 1; r < endRow; ++r)
                 if (const Seen* s = SeenAt(lane, r)) score += 0.2f * static_cast<float>(std::min<int>(s->fish, 2));
             if (score > best) {
                 best = score;
                 bestLane = lane;
-                bestGround = ground;
+                bestHold = hold;
             }
         }
-        for (int t = 0; t <= reached; ++t)
-            for (int i = 0; i < ticks[static_cast<size_t>(t)].n; ++i) ticks[static_cast<size_t>(t)].e[i].b = Mask{};
+        for (int i = 0; i < last.n; ++i) last.e[i].b = Mask{};
         bool anyGoal = false;
         if (best > -1e9f) {
             const Mask& core = L.core[bestLane - kLaneMin];
             for (int i = 0; i < last.n; ++i) {
                 Entry& e = last.e[i];
-                if (bestGround && !Standing(e.kind)) continue;
+                if (bestHold == 2 && !Standing(e.kind)) continue;
+                if (bestHold == 1 && !Standing(e.kind) && !Lands(e, bestLane, last.z)) continue;
                 e.b = e.r & core;
                 anyGoal = anyGoal || e.b.Any();
             }
@@ -865,7 +891,11 @@ void Autopilot::Think() {
     const int catRow = RowOf(p.z);
     B.LookAhead(catRow, cellsLooked);
     B.BuildGrid(catRow - 2);
+    // The run speeds up with the distance (by a thousandth of the speed per
+    // unit run, up to 16): over a plan that moves the far ticks by some
+    // hundredths of a unit.
     B.dz = B.vz * kStep;
+    B.dzGrowth = B.vz < 15.99f ? 0.001f * B.vz * kStep * kStep : 0.f;
 
     // The planning horizon: as far as the rows looked at carry the body.
     const float lookEnd = 2.f * static_cast<float>(B.lookedUpTo) + 1.f;
@@ -911,7 +941,7 @@ void Autopilot::Think() {
     // every frame, to take room again as soon as there is some).
     bool decided = false;
     const int age = static_cast<int>(ticksNow - B.planTick);
-    if (B.planValid && B.careful && !B.jumpFiredNow && B.lookedUpTo == B.planLookedUpTo && age >= 0 &&
+    if (B.planValid && B.margin == 0 && !B.jumpFiredNow && B.lookedUpTo == B.planLookedUpTo && age >= 0 &&
         age <= kPlanTicksKept && B.reached == B.horizon) {
         int ei = -1;
         if (B.Match(age, bit0, B.groundNow, B.levelNow, p.y - kFeetLift, ei))
@@ -940,17 +970,21 @@ void Autopilot::Think() {
             B.nowTr.Make(p.y - kFeetLift, v, B.nowIsJump ? kJumpGravity : kFallGravity);
             B.AddAir(first, kNow, 0, 0, start);
         }
-        // Plan with room to spare; without it only when no careful path is left.
-        B.careful = true;
-        B.Forward();
-        if (B.reached < B.horizon) {
-            int carefulReach = B.reached;
-            B.careful = false;
+        // Plan with much room; with less only when no path keeps more (and
+        // then with the one that gets furthest).
+        int best = 0, bestReach = -1;
+        for (int level = 0; level < kMarginLevels; ++level) {
+            B.margin = level;
             B.Forward();
-            if (B.reached <= carefulReach) {
-                B.careful = true;
-                B.Forward();
+            if (B.reached > bestReach) {
+                best = level;
+                bestReach = B.reached;
             }
+            if (B.reached >= B.horizon) break;
+        }
+        if (B.margin != best) {
+            B.margin = best;
+            B.Forward();
         }
         ++plans;
         if (B.reached < B.horizon) ++blindFrames;
@@ -980,9 +1014,9 @@ void Autopilot::Think() {
 
 void Autopilot::Brain::Trace(std::FILE* out, int detail, long long frame, long long tick, Vector3 p, int steer,
                              bool jump) const {
-    std::fprintf(out, "pilot f%lld tick %lld pos (%.3f %.3f %.3f) vy %.2f %s L%d goal %d steer %d jump %d reach %d/%d%s\n",
-                 frame, tick, p.x, p.y, p.z, vy, groundNow ? "ground" : "air", levelNow, goalLane, steer, jump ? 1 : 0,
-                 reached, horizon, careful ? "" : " (exact)");
+    std::fprintf(out, "pilot f%lld tick %lld pos (%.3f %.3f %.3f) vy %.2f vz %.2f %s L%d goal %d steer %d jump %d reach %d/%d%s%s\n",
+                 frame, tick, p.x, p.y, p.z, vy, vz, groundNow ? "ground" : "air", levelNow, goalLane, steer, jump ? 1 : 0,
+                 reached, horizon, kMarginNames[margin], planTick == tick ? "" : " (kept)");
     // The plan: the states that lead to the goal (detail 1) or all reachable
     // ones (2), as kind, level, ticks in the air and their span across.
     for (int t = 0; detail > 0 && t <= reached; t += detail > 1 ? 1 : 3) {
