@@ -44,7 +44,7 @@
 // keeps the call stack of the main thread's allocations too.
 namespace {
 constexpr int kDepth = 16;
-constexpr int kMaxSamples = 30000;
+constexpr int kMaxSamples = 40000;
 struct Sample {
     long long frame;
     int depth;
@@ -93,7 +93,7 @@ using Mewlark::Scenes::HeadlessFrameLog;
 constexpr size_t kWarmUp = 120;
 // Call stacks are taken in every kSampleEvery-th frame from kSampleFrom on.
 constexpr long long kSampleFrom = 600;
-constexpr long long kSampleEvery = 23;
+constexpr long long kSampleEvery = 97;
 
 struct Figures {
     std::vector<double> cost;        // ms, frames after the warm-up
@@ -311,7 +311,9 @@ int main(int argc, char** argv) {
     Engine& engine = Engine::Get();
     EventSubscription frameStart(engine.onFrameStart, [] {
         ++g_frame;
-        g_sampling = g_frame >= kSampleFrom && g_frame % kSampleEvery == 0 && g_sampledFrameCount < kMaxSampledFrames;
+        // A frame is sampled only while the buffer has room for all of it.
+        g_sampling = g_frame >= kSampleFrom && g_frame % kSampleEvery == 0 && g_sampledFrameCount < kMaxSampledFrames &&
+                     g_sampleCount + 1000 < kMaxSamples;
         if (g_sampling) g_sampledFrames[g_sampledFrameCount++] = g_frame;
     });
 
@@ -333,7 +335,7 @@ int main(int argc, char** argv) {
         o.seed = seed;
         o.autopilot = true;
         o.maxDistance = maxDistance;
-        o.seconds = maxDistance / 12.0 + 120;  // more than the run needs at the slowest speed
+        o.seconds = maxDistance * 2.0 / 12.0 + 120;  // more than the run needs at the slowest speed (a metre is 2 units)
         o.reportFile = (dir / ("report_" + std::to_string(seed) + ".json")).string();
         o.frameLog = &log;
         if (Mewlark::Scenes::RunHeadless(o) != 0) {
