@@ -18,6 +18,12 @@ std::map<std::string, std::string>& Values() {
     static std::map<std::string, std::string> v;
     return v;
 }
+// The command line's "--set" pairs, applied again after every Load so that
+// they stay the last layer whichever came first.
+std::map<std::string, std::string>& Flags() {
+    static std::map<std::string, std::string> f;
+    return f;
+}
 std::string& DataDirRef() {
     static std::string d;
     return d;
@@ -90,6 +96,7 @@ void Config::Load(const std::string& dataRoot) {
         for (char c : name) key += c == '_' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         Values()[key] = std::string(kv.substr(eq + 1));
     }
+    for (auto& [k, v] : Flags()) Values()[k] = v;
 }
 
 void Config::ApplyArgs(std::vector<std::string>& args) {
@@ -110,6 +117,8 @@ void Config::ApplyArgs(std::vector<std::string>& args) {
             continue;
         }
         Set(kv.substr(0, eq), kv.substr(eq + 1));
+        std::lock_guard<std::mutex> lock(g_mu);
+        Flags()[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
     args = rest;
 }
@@ -146,6 +155,7 @@ void Config::Set(const std::string& key, const std::string& value) {
 void Config::Clear() {
     std::lock_guard<std::mutex> lock(g_mu);
     Values().clear();
+    Flags().clear();
 }
 
 bool MakeDirs(const std::string& path) {

@@ -4,7 +4,8 @@
 //   1. data/config/settings.json (shipped defaults)
 //   2. $XDG_CONFIG_HOME/mewlark/settings.json (else ~/.config/mewlark/settings.json)
 //   3. MEWLARK_* environment variables: key "backend.url" is MEWLARK_BACKEND_URL
-//   4. command-line "--set key=value" (and whatever Set() is given)
+//   4. command-line "--set key=value" (and whatever Set() is given); the
+//      flags stay the last layer when Load runs after ApplyArgs
 // Keys are dotted names; a JSON file may nest objects ({"backend": {"url": ...}})
 // or use dotted keys directly. Values are kept as text.
 #include <map>
@@ -19,7 +20,8 @@ public:
     // Loads layers 1-3. dataRoot is the folder holding config/settings.json
     // (the shipped data/ folder). Safe to call again (reloads).
     static void Load(const std::string& dataRoot);
-    // Applies "--set key=value" pairs from the command line; removes them from args.
+    // Applies "--set key=value" pairs from the command line; removes them from
+    // args. They are applied again on every later Load. Clear forgets them.
     static void ApplyArgs(std::vector<std::string>& args);
 
     static std::optional<std::string> Find(const std::string& key);

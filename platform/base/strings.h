@@ -45,6 +45,13 @@ std::string FormatN0(long long value);
 std::string FormatN2(double value);
 
 std::string ReadTextFile(const std::string& path, bool* ok = nullptr);
+// Saves text so that a crash leaves either the old file or the new one:
+// written to a temporary file beside the target, synced, renamed over it, and
+// the folder synced. A symbolic link is followed (the file it names is
+// replaced; the link stays). A target that is not a regular file (a device,
+// a FIFO) is written in place, never replaced. An existing file keeps its
+// mode (and its owner where the process may set it); a new one gets 0666
+// less the umask. False, with the old file left as it was, on any failure.
 bool WriteTextFileAtomic(const std::string& path, std::string_view text);
 
 }  // namespace platform

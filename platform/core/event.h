@@ -3,6 +3,8 @@
 // Subscribing or unsubscribing while the event is being raised is safe: a
 // listener added during a dispatch is first called on the next one, a listener
 // removed during a dispatch is not called again. Raising does not allocate.
+// Listeners added during a dispatch wait in a side list until the outermost
+// dispatch ends, so the slots being called never move.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,30 +20,33 @@ public:
 
     EventHandle Subscribe(Listener fn) {
         EventHandle h = ++nextHandle_;
-        slots_.push_back(Slot{h, std::move(fn), true});
+        (depth_ > 0 ? added_ : slots_).push_back(Slot{h, std::move(fn), true});
         return h;
     }
     void Unsubscribe(EventHandle h) {
-        for (auto& s : slots_) {
-            if (s.handle == h && s.live) {
-                s.live = false;
-                dead_ = true;
+        for (std::vector<Slot>* list : {&slots_, &added_}) {
+            for (auto& s : *list) {
+                if (s.handle == h && s.live) {
+                    s.live = false;
+                    dead_ = true;
+                }
             }
         }
         Compact();
     }
     void Clear() {
-        for (auto& s : slots_) s.live = false;
+        for (auto* list : {&slots_, &added_})
+            for (auto& s : *list) s.live = false;
         dead_ = true;
         Compact();
     }
     void Invoke(Args... args) {
         ++depth_;
         size_t n = slots_.size();
-        for (size_t i = 0; i < n && i < slots_.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             if (!slots_[i].live) continue;
-            // Copy-free call: the slot's function stays alive until Compact,
-            // which never runs while a dispatch is in progress.
+            // Copy-free call: slots_ neither grows nor shrinks while a
+            // dispatch is in progress, so the running function stays put.
             slots_[i].fn(args...);
         }
         --depth_;
@@ -50,7 +55,8 @@ public:
     void operator()(Args... args) { Invoke(args...); }
     size_t ListenerCount() const {
         size_t c = 0;
-        for (auto& s : slots_) c += s.live ? 1 : 0;
+        for (auto* list : {&slots_, &added_})
+            for (auto& s : *list) c += s.live ? 1 : 0;
         return c;
     }
 
@@ -61,11 +67,19 @@ private:
         bool live;
     };
     void Compact() {
-        if (depth_ > 0 || !dead_) return;
-        std::erase_if(slots_, [](const Slot& s) { return !s.live; });
-        dead_ = false;
+        if (depth_ > 0) return;
+        if (dead_) {
+            std::erase_if(slots_, [](const Slot& s) { return !s.live; });
+            dead_ = false;
+        }
+        if (!added_.empty()) {
+            for (auto& s : added_)
+                if (s.live) slots_.push_back(std::move(s));
+            added_.clear();
+        }
     }
     std::vector<Slot> slots_;
+    std::vector<Slot> added_;  // subscribed during a dispatch
     EventHandle nextHandle_ = 0;
     int depth_ = 0;
     bool dead_ = false;

@@ -237,3 +237,37 @@ TEST(Event, SubscribeAndUnsubscribeDuringDispatch) {
     ev.Invoke(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"late2"}));
 }
+
+// A listener that subscribes while it runs keeps running on its own captures:
+// the slots being dispatched do not move under it.
+TEST(Event, AListenerThatSubscribesWhileRunningStillReadsItsOwnCaptures) {
+    Event<> ev;
+    std::vector<int> seen;
+    int added = 0;
+    ev.Subscribe([&, tag = 12345] {
+        for (int i = 0; i < 8; ++i) ev.Subscribe([&added] { ++added; });
+        seen.push_back(tag);  // read after the subscriptions above
+    });
+    ev.Invoke();
+    EXPECT_EQ(seen, (std::vector<int>{12345}));
+    EXPECT_EQ(added, 0);  // the new listeners wait for the next dispatch
+    EXPECT_EQ(ev.ListenerCount(), 9u);
+    ev.Invoke();
+    EXPECT_EQ(added, 8);
+    EXPECT_EQ(seen, (std::vector<int>{12345, 12345}));
+}
+
+// Added and then removed inside one dispatch: never called.
+TEST(Event, AListenerAddedAndRemovedDuringOneDispatchIsNeverCalled) {
+    Event<> ev;
+    int lateCalls = 0;
+    EventHandle first = ev.Subscribe([&] {
+        EventHandle late = ev.Subscribe([&] { ++lateCalls; });
+        ev.Unsubscribe(late);
+    });
+    ev.Invoke();
+    ev.Unsubscribe(first);
+    ev.Invoke();
+    EXPECT_EQ(lateCalls, 0);
+    EXPECT_EQ(ev.ListenerCount(), 0u);
+}
