@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_factory.h"
 #include "platform/base/config.h"
+#include "platform/base/dispatcher.h"
 #include "platform/base/strings.h"
 #include "platform/core/app.h"
 #include "platform/core/engine.h"
@@ -93,10 +94,23 @@ void BackendServerBehaviour::Awake() {
 
 void BackendServerBehaviour::OnDestroy() {
     if (instance_ != this) return;
+    // Queued writes go out (within a bound) before the backend closes.
+    double wait = static_cast<double>(platform::Config::GetInt("game.exit.wait.seconds", static_cast<long long>(ExitWaitSeconds)));
+    FlushBeforeExit(wait);
     instance_ = nullptr;
     defaultMyData = nullptr;
     SetBackend(nullptr);
-    if (backend_) backend_->WaitForQueue();  // queued writes go out before the backend closes
+}
+
+size_t BackendServerBehaviour::FlushBeforeExit(double seconds) {
+    if (!backend_) return 0;
+    size_t tableValues = IsInit() ? FlushAllUpdates() : PendingUpdatesAll();
+    size_t calls = 0;
+    if (!backend_->WaitForQueueFor(seconds)) calls = backend_->AbandonQueue();
+    platform::MainThreadDispatcher::Drain();  // completions log what failed
+    if (tableValues + calls > 0)
+        L::Error(Format("exit: {0} queued table values and {1} queued calls could not be sent", tableValues, calls));
+    return tableValues + calls;
 }
 
 void BackendServerBehaviour::Start() {

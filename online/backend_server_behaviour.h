@@ -91,6 +91,12 @@ public:
     static bool IsInit();
     bool IsGuest() const;
     static void PostInitEnqueue(Action action);
+    // The end of the process (OnDestroy): sends every queued table update
+    // (when a user is logged in) and waits at most `seconds` for the send
+    // queue; what is still unsent then is dropped, and its count logged.
+    // Returns that count (values left in the table queues plus calls dropped).
+    size_t FlushBeforeExit(double seconds);
+    static constexpr double ExitWaitSeconds = 5.0;  // setting game.exit.wait.seconds
     platform::Backend* backend() const { return backend_.get(); }
     platform::signin::SignInProviders& providers() { return providers_; }
 

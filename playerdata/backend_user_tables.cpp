@@ -287,6 +287,19 @@ void BackendUserTables::FlushUpdates() {
     }
 }
 
+size_t BackendUserTables::FlushAllUpdates() {
+    State& s = S();
+    size_t left = PendingUpdatesAll();
+    while (left > 0) {
+        s.rowAttempt.clear();
+        FlushUpdates();
+        size_t now = PendingUpdatesAll();
+        if (now >= left) break;  // nothing more could leave
+        left = now;
+    }
+    return left;
+}
+
 void BackendUserTables::ClearAccountCache() {
     State& s = S();
     s.queues.clear();
@@ -299,6 +312,12 @@ void BackendUserTables::ClearAccountCache() {
 size_t BackendUserTables::PendingUpdates(const std::string& tableName) {
     auto it = S().queues.find(tableName);
     return it == S().queues.end() ? 0 : it->second.size();
+}
+
+size_t BackendUserTables::PendingUpdatesAll() {
+    size_t n = 0;
+    for (const auto& [name, q] : S().queues) n += q.size();
+    return n;
 }
 
 std::optional<std::string> BackendUserTables::UserTableInDate(const std::string& tableName) {

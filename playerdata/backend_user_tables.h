@@ -194,12 +194,17 @@ public:
     // tables first received one, at most 10 pairs into one update (the later
     // value of a column wins).
     static void FlushUpdates();
+    // Before the process ends: flushes batch after batch, without the
+    // per-frame limit or the row retry wait, until every queue is empty or
+    // a pass sends nothing more. Returns the values left queued.
+    static size_t FlushAllUpdates();
 
     // Forgets the account's state: the queues, the row in-dates, the cached row.
     static void ClearAccountCache();
 
     // Inspection (tests, the session).
     static size_t PendingUpdates(const std::string& tableName);
+    static size_t PendingUpdatesAll();
     static std::optional<std::string> UserTableInDate(const std::string& tableName);
     static void SetUserTableInDate(const std::string& tableName, const std::string& inDate);
     static bool HasMyData() { return MyRow().has_value(); }

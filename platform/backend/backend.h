@@ -177,6 +177,15 @@ public:
     // Blocks until every queued call has run (their completions may still
     // wait for the main thread).
     virtual void WaitForQueue() = 0;
+    // The same for at most `seconds`; true when every queued call has run.
+    virtual bool WaitForQueueFor(double seconds) {
+        (void)seconds;
+        WaitForQueue();
+        return true;
+    }
+    // Drops the queued calls that have not started (their completions never
+    // run) and returns how many there were.
+    virtual size_t AbandonQueue() { return 0; }
 };
 
 }  // namespace platform

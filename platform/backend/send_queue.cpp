@@ -1,5 +1,7 @@
 #include "platform/backend/send_queue.h"
 
+#include <chrono>
+
 #include "platform/base/dispatcher.h"
 #include "platform/base/log.h"
 
@@ -27,6 +29,19 @@ void BackendSendQueue::Enqueue(Call call, Completion completion) {
 void BackendSendQueue::WaitIdle() {
     std::unique_lock<std::mutex> lock(mu_);
     idle_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+}
+
+bool BackendSendQueue::WaitIdleFor(double seconds) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return jobs_.empty() && !busy_; });
+}
+
+size_t BackendSendQueue::Abandon() {
+    std::lock_guard<std::mutex> lock(mu_);
+    size_t n = jobs_.size();
+    jobs_.clear();
+    if (!busy_) idle_.notify_all();
+    return n;
 }
 
 size_t BackendSendQueue::Pending() {

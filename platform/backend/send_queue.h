@@ -23,6 +23,10 @@ public:
 
     void Enqueue(Call call, Completion completion);
     void WaitIdle();
+    // Waits at most `seconds`; true when nothing is left to run.
+    bool WaitIdleFor(double seconds);
+    // Drops the calls that have not started; returns how many.
+    size_t Abandon();
     size_t Pending();
 
 private:

@@ -366,5 +366,7 @@ void ServiceBackend::Enqueue(Call call, Completion completion) {
 }
 
 void ServiceBackend::WaitForQueue() { queue_->WaitIdle(); }
+bool ServiceBackend::WaitForQueueFor(double seconds) { return queue_->WaitIdleFor(seconds); }
+size_t ServiceBackend::AbandonQueue() { return queue_->Abandon(); }
 
 }  // namespace platform

@@ -82,6 +82,8 @@ public:
 
     void Enqueue(Call call, Completion completion) override;
     void WaitForQueue() override;
+    bool WaitForQueueFor(double seconds) override;
+    size_t AbandonQueue() override;
 
 protected:
     BackendTransport& transport() { return *transport_; }

@@ -1,5 +1,6 @@
 #include "platform/core/app.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -7,6 +8,8 @@
 #include "platform/base/strings.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+
+#include <csignal>
 
 extern char** environ;
 
@@ -39,8 +42,20 @@ bool SpawnOpener(const std::string& url) {
 }
 }  // namespace
 
+volatile std::sig_atomic_t g_quitSignal = 0;
+extern "C" void OnQuitSignal(int) { g_quitSignal = 1; }
+
 void App::Quit() { Engine::Get().quitRequested = true; }
-bool App::quitRequested() { return Engine::Get().quitRequested; }
+bool App::quitRequested() { return Engine::Get().quitRequested || g_quitSignal != 0; }
+
+void App::QuitOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
 
 bool App::OpenURL(const std::string& url) {
     bool schemeOk = StartsWith(url, "http://") || StartsWith(url, "https://");

@@ -13,7 +13,11 @@ enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, Editor };
 class App {
 public:
     static void Quit();
+    // A quit was asked for: Quit(), or SIGINT/SIGTERM once QuitOnSignals ran.
     static bool quitRequested();
+    // SIGINT and SIGTERM ask the program to quit (it ends its frame loop and
+    // shuts down as on any other quit) instead of killing it on the spot.
+    static void QuitOnSignals();
 
     // Opens an http or https address with the system opener (xdg-open), passed
     // as one argument with no shell. Other schemes, and text with control

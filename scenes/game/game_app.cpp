@@ -5,7 +5,10 @@
 #include "platform/base/config.h"
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
+#include "platform/core/app.h"
+#include "platform/core/engine.h"
 #include "platform/core/prefs.h"
+#include "platform/crypto/deployment_key.h"
 #include "scenes/game/game_services.h"
 #include "scenes/game/headless_game.h"
 
@@ -104,23 +107,37 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
     }
     Config::Load(ResourceDir());
     Log::OpenFile(DataDir() + "/mewlark.log");
+    // No key ships with the game. The embedded default makes its own on first
+    // start (kept in the data folder) and the in-process service reads the
+    // same settings; a configured key wins.
+    if (Config::Get("backend.mode", "embedded") == "embedded") crypto::DeploymentKey("signin.local.key", 48);
+    else if (Config::Get("signin.local.key").empty())
+        Log::Error("settings: signin.local.key is not set; provider sign-in against backend.url cannot work");
+    crypto::DeploymentKey("cipher.key", 16);
     if (headless) Log::SetStderrLevel(LogLevel::Warning);
     if (!Prefs::Open(DataDir() + "/prefs.sqlite")) return 2;
 
+    // A closed window, the end of a headless run, a quit event, SIGINT and
+    // SIGTERM all leave through the same door: the engine is torn down, so
+    // every component's OnDestroy runs and the session sends what is queued.
+    App::QuitOnSignals();
+    int rc = 0;
     StartGameServices(Config::GetInt("game.signin.wait.seconds", 10));
     if (headless) {
         g_allocationCounter = allocationCounter;
-        return RunHeadless(h);
-    }
-    if (!h.inputFile.empty()) {  // the window plays scripted input too
-        rest.push_back("--input");
-        rest.push_back(h.inputFile);
-    }
-    if (!windowed) {
+        rc = RunHeadless(h);
+    } else if (!windowed) {
         std::fputs("mewlark: this build has no window; use --headless\n", stderr);
-        return 2;
+        rc = 2;
+    } else {
+        if (!h.inputFile.empty()) {  // the window plays scripted input too
+            rest.push_back("--input");
+            rest.push_back(h.inputFile);
+        }
+        rc = windowed(rest);
     }
-    return windowed(rest);
+    Engine::Get().Reset();
+    return rc;
 }
 
 }  // namespace Mewlark::Scenes

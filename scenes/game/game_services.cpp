@@ -8,6 +8,7 @@
 #include "online/backend_server_behaviour.h"
 #include "online/ranking_manager.h"
 #include "platform/base/log.h"
+#include "platform/core/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
 #include "playerdata/player_data_run_services.h"
@@ -39,7 +40,8 @@ bool StartGameServices(double waitSeconds) {
     auto start = std::chrono::steady_clock::now();
     Engine& e = Engine::Get();
     while (!Quillon::BackendServerBehaviour::IsInit()) {
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > waitSeconds) {
+        if (App::quitRequested() ||
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > waitSeconds) {
             Log::Warning("game: no one could be signed in; this run's results are not stored");
             auto memory = std::make_shared<MemoryRunServices>();
             memory->loadingTurnTo = TurnLoadingCover;

@@ -10,6 +10,7 @@
 #include "platform/base/json.h"
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
+#include "platform/core/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
@@ -112,7 +113,7 @@ int RunHeadless(const HeadlessOptions& o) {
         return s;
     };
     if (o.frameLog) *o.frameLog = HeadlessFrameLog{};
-    for (; frames < limit && !engine.quitRequested; ++frames) {
+    for (; frames < limit && !App::quitRequested(); ++frames) {
         auto world0 = o.frameLog ? worldState() : std::pair<std::uintptr_t, std::uintptr_t>{};
         long long a0 = g_allocationCounter ? g_allocationCounter->load() : 0;
         auto t0 = std::chrono::steady_clock::now();

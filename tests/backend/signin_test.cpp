@@ -28,6 +28,7 @@ protected:
         Config::Clear();
         Config::Load(MEWLARK_SOURCE_DIR "/data");
         Config::Set("server.guest.hash.iterations", "1");
+        Config::Set("signin.local.key", "signin-test-local-identity-key-0123456789");  // none is shipped
         platform::SetResourceDir(MEWLARK_SOURCE_DIR "/data");
         platform::SetDataDir(dir_);
     }

@@ -28,6 +28,7 @@ protected:
         platform::Config::Clear();
         platform::Config::Load(MEWLARK_SOURCE_DIR "/data");
         platform::Config::Set("server.guest.hash.iterations", "1");
+        platform::Config::Set("signin.local.key", "session-test-local-identity-key-0123456789");  // none is shipped
         platform::SetResourceDir(MEWLARK_SOURCE_DIR "/data");
         platform::SetDataDir(dir_.path());
         Session::backendFactory = [this] {

@@ -1,8 +1,12 @@
 // Runs the game program headless, as scripts/play --headless does, and reads
-// its report: the autopilot on seed 1 gets past 1,000 m, and a scripted run
-// reports what it played.
+// its report: the autopilot on seed 1 gets past 1,000 m, a scripted run
+// reports what it played, and whatever ends the program keeps the values.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,4 +86,89 @@ TEST(HeadlessGame, BadOptionsAreRefusedWithAClearMessage) {
         EXPECT_NE(platform::ReadTextFile(dir + "/out.txt").find(c.message), std::string::npos) << c.args;
     }
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+// The values a start reads from the store: a one-frame run's report.
+platform::Json StoredValues(const std::string& dir) {
+    platform::Json r;
+    EXPECT_EQ(RunGame("--seed 1 --frames 1", dir, r), 0);
+    return r.is_object() ? r["playerData"] : platform::Json();
+}
+}  // namespace
+
+// The program ends in the very frame that credits the game over: what was
+// credited is on the store when the next start reads it.
+TEST(HeadlessGame, ExitRightAfterGameOverKeepsTheCreditedValues) {
+    std::string probe = TempDir("exitprobe");
+    platform::Json full;
+    ASSERT_EQ(RunGame("--seed 1 --seconds 60", probe, full), 0);
+    ASSERT_TRUE(full["gameOver"].is_object());
+    // A run stops 60 frames after its game over.
+    long long lastFrame = full.value("frames", 0LL) - 60;
+    ASSERT_GT(lastFrame, 0);
+
+    std::string dir = TempDir("exitatgameover");
+    platform::Json r;
+    ASSERT_EQ(RunGame("--seed 1 --frames " + std::to_string(lastFrame), dir, r), 0);
+    ASSERT_TRUE(r["gameOver"].is_object()) << r.dump();
+    ASSERT_GT(r["playerData"].value("FishCount", 0), 2000);
+    ASSERT_GT(r["playerData"].value("MaxMoveRecord", 0.0), 0.0);
+    platform::Json stored = StoredValues(dir);
+    EXPECT_EQ(stored.value("FishCount", -1), r["playerData"].value("FishCount", -2));
+    EXPECT_FLOAT_EQ(stored.value("MaxMoveRecord", -1.f), r["playerData"].value("MaxMoveRecord", -2.f));
+    std::filesystem::remove_all(probe);
+    std::filesystem::remove_all(dir);
+}
+
+// SIGTERM and SIGINT end the program as a quit does: the report is written,
+// the exit code is 0 and the values are kept.
+TEST(HeadlessGame, ATerminationSignalEndsTheRunCleanlyAndKeepsTheValues) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        std::string dir = TempDir("signal" + std::to_string(sig));
+        int err[2];
+        ASSERT_EQ(::pipe(err), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(err[1], 2);
+            ::close(err[0]);
+            ::close(err[1]);
+            std::string data = dir + "/data", report = dir + "/report.json";
+            ::execl(MEWLARK_GAME, MEWLARK_GAME, "--headless", "--data-dir", data.c_str(), "--report", report.c_str(),
+                    "--seed", "1", "--keep-running", "--frames", "100000", "--trace", "50", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(err[1]);
+        // Past the game over (near frame 640), the game-over panel waits.
+        std::string output;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (output.find("frame 750 ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{err[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[4096];
+            ssize_t n = ::read(err[0], buf, sizeof buf);
+            if (n <= 0) break;
+            output.append(buf, static_cast<size_t>(n));
+        }
+        ASSERT_NE(output.find("frame 750 "), std::string::npos) << output;
+        ::kill(pid, sig);
+        // Keep draining the pipe so the game never blocks on it.
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            char buf[4096];
+            pollfd p{err[0], POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0 && ::read(err[0], buf, sizeof buf) <= 0) ::usleep(10000);
+        }
+        ::close(err[0]);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        bool ok = false;
+        platform::Json r = platform::Json::parse(platform::ReadTextFile(dir + "/report.json", &ok), nullptr, false);
+        ASSERT_TRUE(ok && r.is_object());
+        ASSERT_TRUE(r["gameOver"].is_object());
+        platform::Json stored = StoredValues(dir);
+        EXPECT_EQ(stored.value("FishCount", -1), r["playerData"].value("FishCount", -2));
+        EXPECT_GT(stored.value("MaxMoveRecord", 0.0), 0.0);
+        std::filesystem::remove_all(dir);
+    }
 }

@@ -99,6 +99,9 @@ class PlayerDataOverServer : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);  // no user settings from this machine
+        // No key is shipped: the test and the server it starts share one.
+        setenv("MEWLARK_SIGNIN_LOCAL_KEY", "playerdata-e2e-local-identity-key-0123456789", 1);
+        setenv("MEWLARK_SERVER_ADMIN_KEY", "playerdata-e2e-admin-key-0123456789", 1);
         platform::Config::Clear();
         platform::Config::Load(MEWLARK_SOURCE_DIR "/data");
         platform::SetResourceDir(MEWLARK_SOURCE_DIR "/data");

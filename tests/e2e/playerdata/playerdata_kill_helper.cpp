@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     platform::Log::SetStderrLevel(platform::LogLevel::Error);
     platform::Config::Load(MEWLARK_SOURCE_DIR "/data");
     platform::Config::Set("server.guest.hash.iterations", "1");
+    platform::Config::Set("signin.local.key", "kill-helper-local-identity-key-0123456789");  // none is shipped
     platform::SetResourceDir(MEWLARK_SOURCE_DIR "/data");
     platform::SetDataDir(dir);
     platform::Prefs::Open(dir + "/prefs.sqlite");

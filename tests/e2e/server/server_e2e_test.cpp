@@ -33,6 +33,8 @@ protected:
         db_ = std::make_unique<server::testing::TestDatabase>(GetParam());
         if (!db_->available()) GTEST_SKIP() << db_->skipReason();
         setenv("XDG_CONFIG_HOME", db_->folder().c_str(), 1);  // no user settings from this machine
+        // No key is shipped: the test and the server it starts share one.
+        setenv("MEWLARK_SIGNIN_LOCAL_KEY", "server-e2e-local-identity-key-0123456789", 1);
         Config::Clear();
         Config::Load(MEWLARK_SOURCE_DIR "/data");
         platform::SetDataDir(db_->folder());

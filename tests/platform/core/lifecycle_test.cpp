@@ -239,22 +239,26 @@ TEST(Event, SubscribeAndUnsubscribeDuringDispatch) {
 }
 
 // A listener that subscribes while it runs keeps running on its own captures:
-// the slots being dispatched do not move under it.
+// the slots being dispatched do not move under it. (The listener is small
+// enough to live inside its slot, so a moved slot would leave it in freed
+// memory.)
 TEST(Event, AListenerThatSubscribesWhileRunningStillReadsItsOwnCaptures) {
-    Event<> ev;
-    std::vector<int> seen;
-    int added = 0;
-    ev.Subscribe([&, tag = 12345] {
-        for (int i = 0; i < 8; ++i) ev.Subscribe([&added] { ++added; });
-        seen.push_back(tag);  // read after the subscriptions above
+    struct Context {
+        Event<> ev;
+        std::vector<int> seen;
+        int added = 0;
+    } c;
+    c.ev.Subscribe([tag = 12345, ctx = &c] {
+        for (int i = 0; i < 8; ++i) ctx->ev.Subscribe([ctx] { ++ctx->added; });
+        ctx->seen.push_back(tag);  // read after the subscriptions above
     });
-    ev.Invoke();
-    EXPECT_EQ(seen, (std::vector<int>{12345}));
-    EXPECT_EQ(added, 0);  // the new listeners wait for the next dispatch
-    EXPECT_EQ(ev.ListenerCount(), 9u);
-    ev.Invoke();
-    EXPECT_EQ(added, 8);
-    EXPECT_EQ(seen, (std::vector<int>{12345, 12345}));
+    c.ev.Invoke();
+    EXPECT_EQ(c.seen, (std::vector<int>{12345}));
+    EXPECT_EQ(c.added, 0);  // the new listeners wait for the next dispatch
+    EXPECT_EQ(c.ev.ListenerCount(), 9u);
+    c.ev.Invoke();
+    EXPECT_EQ(c.added, 8);
+    EXPECT_EQ(c.seen, (std::vector<int>{12345, 12345}));
 }
 
 // Added and then removed inside one dispatch: never called.
