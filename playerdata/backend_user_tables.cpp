@@ -99,6 +99,7 @@ struct State {
     std::map<std::string, std::deque<std::pair<std::string, Json>>> queues;
     std::vector<std::string> tableOrder;       // first enqueue order
     std::map<std::string, double> rowAttempt;  // last failed find-or-create, real time
+    std::optional<double> myDataFailedAt;      // last failed "userdata" row read, real time
     bool resetHooked = false;
 };
 
@@ -156,6 +157,25 @@ std::optional<Json> BackendUserTables::GetMyData() {
     }
     Log::Error("GetMyData: the player has no \"userdata\" row and none could be created");
     return std::nullopt;
+}
+
+bool BackendUserTables::EnsureMyRow() {
+    State& s = S();
+    if (s.myData) return true;
+    double now = platform::Time::realtimeSinceStartup;
+    if (s.myDataFailedAt && now - *s.myDataFailedAt < RowRetrySeconds) return false;
+    std::optional<Json> row = GetMyData();
+    if (!row) {
+        s.myDataFailedAt = now;
+        return false;
+    }
+    s.myDataFailedAt.reset();
+    s.myData = std::move(row);
+    if (onMyDataRead) {
+        Json copy = *s.myData;  // the hook may change the cache it came from
+        onMyDataRead(copy);
+    }
+    return s.myData.has_value();
 }
 
 std::optional<Json> BackendUserTables::FetchFirstRow(const std::string& tableName, bool publicTable) {
@@ -262,6 +282,10 @@ void BackendUserTables::FlushUpdates() {
     for (const std::string& table : order) {
         auto qit = s.queues.find(table);
         if (qit == s.queues.end() || qit->second.empty()) continue;
+        // The player's row is held until it has been read (see EnsureMyRow).
+        if (table == TABLE_NAME_USERDATA && !EnsureMyRow()) continue;
+        qit = s.queues.find(table);  // the read's hook may have changed the queue
+        if (qit == s.queues.end() || qit->second.empty()) continue;
         if (!s.inDates.count(table)) {
             auto at = s.rowAttempt.find(table);
             if (at != s.rowAttempt.end() && now - at->second < RowRetrySeconds) continue;
@@ -290,8 +314,10 @@ void BackendUserTables::FlushUpdates() {
 size_t BackendUserTables::FlushAllUpdates() {
     State& s = S();
     size_t left = PendingUpdatesAll();
+    // One more try for rows that failed lately; then each at most once.
+    s.rowAttempt.clear();
+    s.myDataFailedAt.reset();
     while (left > 0) {
-        s.rowAttempt.clear();
         FlushUpdates();
         size_t now = PendingUpdatesAll();
         if (now >= left) break;  // nothing more could leave
@@ -306,7 +332,14 @@ void BackendUserTables::ClearAccountCache() {
     s.tableOrder.clear();
     s.inDates.clear();
     s.myData.reset();
+    s.myDataFailedAt.reset();
     s.rowAttempt.clear();
+}
+
+size_t BackendUserTables::DropQueued(const std::string& tableName, const std::string& column) {
+    auto it = S().queues.find(tableName);
+    if (it == S().queues.end()) return 0;
+    return static_cast<size_t>(std::erase_if(it->second, [&](const auto& pair) { return pair.first == column; }));
 }
 
 size_t BackendUserTables::PendingUpdates(const std::string& tableName) {

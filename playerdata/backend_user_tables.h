@@ -17,6 +17,14 @@
 // left as it is (no default is written over it). A column that is missing
 // gets the default written back (queued), as a new column would.
 //
+// The player's "userdata" row is read once and kept. While it cannot be read
+// its values are unknown: typed reads give their defaults (no write-back),
+// the read is tried again at most once every 5 seconds, and the row's queued
+// writes are held (not sent) until a read succeeds, so that a value nobody
+// could read is never written over the stored one. When the read succeeds,
+// onMyDataRead sees the row first (the player data store settles what was
+// written meanwhile), then the held writes go out with the next flush.
+//
 // Failures: a failed read gives the default (no write-back). A failed update
 // is logged and not queued again. A batch whose row in-date cannot be found
 // or created stays queued and is tried again at most once every 5 seconds, so
@@ -80,6 +88,13 @@ public:
     // Creates the player's "userdata" row when a read finds none (the
     // session's DefaultMyData). Unset: an empty row is created.
     static inline std::function<void()> defaultMyData;
+    // Called with the "userdata" row when it is first read after being
+    // unknown (before any held write leaves).
+    static inline std::function<void(const platform::Json& row)> onMyDataRead;
+
+    // True when the "userdata" row is known: kept from an earlier read, or
+    // read now (at most one attempt per 5 seconds after a failure).
+    static bool EnsureMyRow();
 
     // The player's "userdata" row, or absent: a failed read (logged), or no
     // row even after one was created (logged; no second attempt).
@@ -95,8 +110,7 @@ public:
     // its default.
     template <typename T>
     static std::optional<T> GetMyDataOrNull(const std::string& column, const T& defaultValue) {
-        if (!MyRow()) MyRow() = GetMyData();
-        if (!MyRow()) return defaultValue;
+        if (!EnsureMyRow()) return defaultValue;
         return ConvertDataOrNull<T>(*MyRow(), TABLE_NAME_USERDATA, column, defaultValue);
     }
 
@@ -205,6 +219,8 @@ public:
     // Inspection (tests, the session).
     static size_t PendingUpdates(const std::string& tableName);
     static size_t PendingUpdatesAll();
+    // Takes every queued value of the column out of the table's queue; returns how many.
+    static size_t DropQueued(const std::string& tableName, const std::string& column);
     static std::optional<std::string> UserTableInDate(const std::string& tableName);
     static void SetUserTableInDate(const std::string& tableName, const std::string& inDate);
     static bool HasMyData() { return MyRow().has_value(); }

@@ -29,8 +29,10 @@ void PlayerData::HookReset() {
     static bool hooked = false;
     if (hooked) return;
     hooked = true;
+    Quillon::BackendUserTables::onMyDataRead = [](const platform::Json& row) { SettleUnreadValues(row); };
     platform::Engine::Get().onReset.Subscribe([] {
         changeValueFlag.clear();
+        unreadBase.clear();
         CharHaveList.Unload();
         DecoHaveList.Unload();
         for (auto& l : CharDecoEquipList) l.Unload();
@@ -38,8 +40,49 @@ void PlayerData::HookReset() {
     });
 }
 
+void PlayerData::SettleUnreadValues(const platform::Json& row) {
+    std::map<std::string, platform::Json> served;
+    served.swap(unreadBase);
+    for (const auto& [key, base] : served) {
+        auto it = row.is_object() ? row.find(key) : row.end();
+        if (it == row.end() || it->is_null()) continue;  // nothing stored: what was written stands
+        const platform::Json& stored = *it;
+        bool same = stored == base || (stored.is_number() && base.is_number() &&
+                                        static_cast<float>(stored.get<double>()) == static_cast<float>(base.get<double>()));
+        if (same) continue;
+        size_t dropped = Quillon::BackendUserTables::DropQueued(Quillon::BackendUserTables::TABLE_NAME_USERDATA, key);
+        platform::Log::Warning(platform::Format(
+            "PlayerData: {0} could not be read and was played on as {1}; the stored {2} stands ({3} writes dropped)", key,
+            base.dump(), stored.dump(), dropped));
+        changeValueFlag[key] = stored;
+        // The mirror, in the encoding a setter would use.
+        using platform::Prefs;
+        if (stored.is_boolean()) Prefs::SetInt(key, stored.get<bool>() ? 1 : 0);
+        else if (stored.is_number_integer()) Prefs::SetInt(key, stored.get<int>());
+        else if (stored.is_number()) Prefs::SetFloat(key, stored.get<float>());
+        else if (stored.is_string()) Prefs::SetString(key, stored.get<std::string>());
+        else if (stored.is_array()) Prefs::SetString(key, stored.dump());
+        // A set played on the unread text loads again from the stored one.
+        for (TemplateList<int>* list : {&CharHaveList, &DecoHaveList})
+            if (list->prefID == key) list->Unload();
+        for (auto& list : CharDecoEquipList)
+            if (list.prefID == key) list.Unload();
+        // Listeners (counters, rankings) see the stored value.
+        if (stored.is_number()) {
+            if (key == "FishCount") onChangeFishCount.Invoke(stored.get<int>());
+            else if (key == "GoldFishCount") onChangeGoldFishCount.Invoke(stored.get<int>());
+            else if (key == "MaxMoveRecord") onChangeMaxMoveRecord.Invoke(stored.get<float>());
+            else if (key == "CatRescueCount") onCatRescueCount.Invoke(stored.get<int>());
+            else if (key == "CatRescueGetRewardCount") onCatRescueGetRewardCount.Invoke(stored.get<int>());
+            for (SkillType t : {SkillType::INVINCIBLE, SkillType::FISH_MAGNET, SkillType::FISH_BOX, SkillType::FISH_BONUS})
+                if (key == PlayerUpgradeKey(t)) onPlayerUpgradeLv.Invoke(t, stored.get<int>());
+        }
+    }
+}
+
 void PlayerData::ClearCache() {
     changeValueFlag.clear();
+    unreadBase.clear();
     CharHaveList.Unload();
     DecoHaveList.Unload();
     for (auto& l : CharDecoEquipList) l.Unload();

@@ -17,6 +17,14 @@
 //   CharDecoEquipList_0..9 set texts.
 // Local mirror encodings: booleans as integers 1/0, integer arrays as JSON
 // text, sets as their members joined with "/" (empty set: empty text).
+//
+// While the "userdata" row cannot be read, a server key reads from the local
+// mirror (else its default) and nothing is cached: the value is unknown, and
+// the row's writes are held by the table layer. When the row is read at
+// last, each key that was served unknown is settled: if the stored value is
+// the one the game played on, what was written since goes out; otherwise the
+// stored value stands, the writes of that key are dropped (logged), and the
+// cache, the mirror and the change event follow the stored value.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -71,6 +79,8 @@ public:
     static std::optional<int> ParseIntPiece(const std::string& piece);
 
     static inline std::map<std::string, platform::Json> changeValueFlag;
+    // Server keys served while the row was unknown, with the value served first.
+    static inline std::map<std::string, platform::Json> unreadBase;
     static TemplateList<int> CharHaveList;        // "CharHaveList", always holds cat 0
     static TemplateList<int> DecoHaveList;        // "DecoHaveList"
     static std::array<TemplateList<int>, 10> CharDecoEquipList;  // "CharDecoEquipList_0" .. _9
@@ -136,6 +146,8 @@ public:
     // Engine resets (tests) empty the cache, the loaded sets and the run's
     // skill snapshot; the local preferences are the engine's to reset.
     static void HookReset();
+    // The table layer read the row after it was unknown (see above).
+    static void SettleUnreadValues(const platform::Json& row);
 
 private:
     template <typename T>
@@ -199,6 +211,12 @@ T PlayerData::GetValue(const std::string& key, const T& defaultValue, bool force
             std::string why;
             if (Quillon::tables_detail::FromColumn(it->second, cached, why)) return cached;
         }
+    }
+    if (!local && !Quillon::BackendUserTables::EnsureMyRow()) {
+        // Unknown: play on the local value, cache nothing, remember what was served.
+        T v = LocalRead<T>(key, defaultValue);
+        unreadBase.try_emplace(key, platform::Json(v));
+        return v;
     }
     if (!local) {
         if constexpr (std::is_arithmetic_v<T>) {

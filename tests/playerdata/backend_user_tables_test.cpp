@@ -147,6 +147,8 @@ TEST_F(TablesTest, ARowThatCannotBeReadOrCreatedGivesDefaultsAndIsTriedAgain) {
     EXPECT_FALSE(BackendUserTables::HasMyData());
     backend_->Fail("GetMyRows", false);
     InsertRow("userdata", {{"FishCount", 31}});
+    EXPECT_EQ(BackendUserTables::GetMyData<int>("FishCount", 2000), 2000);  // inside the retry wait: not asked
+    h_.Seconds(5.1);
     EXPECT_EQ(BackendUserTables::GetMyData<int>("FishCount", 2000), 31);
 }
 

@@ -177,3 +177,61 @@ TEST_F(PlayerDataTest, TheRunSnapshotKeepsTheLevelsOfItsStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The case: a row of 50000 fish and cats {0, 7}, read while the
+// service fails, then played on. The run uses local values; nothing is
+// written over the row; once the row can be read, its values stand.
+TEST_F(PlayerDataTest, AValueThatCouldNotBeReadIsNeverWrittenOverTheStoredOne) {
+    InsertRow("userdata", {{"FishCount", 50000}, {"CharHaveList", "0/7"}});
+    std::vector<int> fishEvents;
+    platform::EventSubscription sub(PlayerData::onChangeFishCount, [&](int v) { fishEvents.push_back(v); });
+    backend_->Fail("GetMyRows");
+    EXPECT_EQ(PlayerData::FishCount(), 2000);  // unknown: the local value (none kept: the default)
+    PlayerData::SetFishCount(PlayerData::FishCount() + 38);
+    PlayerData::CharHaveList.SetTo(3, true);
+    EXPECT_EQ(PlayerData::FishCount(), 2038);  // the run plays on
+    for (int i = 0; i < 100; ++i) PlayerData::GoldFishCount();
+    EXPECT_EQ(backend_->Count("GetMyRows"), 1);  // one read, then none inside the retry wait
+    Flush();
+    EXPECT_TRUE(backend_->Updates().empty());  // the row's writes are held
+    EXPECT_GT(BackendUserTables::PendingUpdates("userdata"), 0u);
+
+    backend_->Fail("GetMyRows", false);
+    h_.Seconds(5.1);
+    Flush();
+    Flush();
+    EXPECT_EQ(BackendUserTables::PendingUpdates("userdata"), 0u);
+    Json row = Row("userdata");
+    EXPECT_EQ(row["FishCount"], 50000);
+    EXPECT_EQ(row["CharHaveList"], "0/7");
+    EXPECT_EQ(PlayerData::FishCount(), 50000);
+    EXPECT_TRUE(PlayerData::CharHaveList.IsHave(7));
+    EXPECT_FALSE(PlayerData::CharHaveList.IsHave(3));
+    EXPECT_EQ(Prefs::GetInt("FishCount"), 50000);
+    EXPECT_EQ(fishEvents, (std::vector<int>{2038, 50000}));
+}
+
+// When the local mirror held the stored value, the values written while the
+// row was unknown are the player's and go out once it is read.
+TEST_F(PlayerDataTest, WritesMadeOnAMirrorThatMatchedTheRowGoOutOnceItIsRead) {
+    InsertRow("userdata", {{"FishCount", 50000}, {"MaxMoveRecord", 120.5}});
+    Prefs::SetInt("FishCount", 50000);
+    Prefs::SetFloat("MaxMoveRecord", 120.5f);
+    backend_->Fail("GetMyRows");
+    EXPECT_EQ(PlayerData::FishCount(), 50000);
+    PlayerData::SetFishCount(PlayerData::FishCount() + 38);
+    if (PlayerData::MaxMoveRecord() < 130.25f) PlayerData::SetMaxMoveRecord(130.25f);
+    PlayerData::SetNowSelectedCharIdx(4);  // written without a read: the player's choice
+    backend_->Fail("GetMyRows", false);
+    h_.Seconds(5.1);
+    Flush();
+    Json row = Row("userdata");
+    EXPECT_EQ(row["FishCount"], 50038);
+    EXPECT_FLOAT_EQ(row["MaxMoveRecord"].get<float>(), 130.25f);
+    EXPECT_EQ(row["NowSelectedCharIdx"], 4);
+    EXPECT_EQ(PlayerData::FishCount(), 50038);
+}
+
+}  // namespace
