@@ -253,6 +253,29 @@ void BackendServerBehaviour::JoinGuest() {
     OnSuccessLogin();
 }
 
+bool BackendServerBehaviour::IsAccountGone(const BackendResult& r) { return r.Status() == 401 || r.Status() == 404; }
+
+bool BackendServerBehaviour::LoginKeptGuest() {
+    if (!backend_) return false;
+    if (!backend_->IsGuest()) {
+        JoinGuest();
+        return IsInit();
+    }
+    Util::BackendCallCheck();
+    BackendResult r = backend_->GuestLogin("Guest Login");
+    if (r.IsSuccess()) {
+        OnSuccessLogin();
+        return IsInit();
+    }
+    if (IsAccountGone(r)) {
+        L::Warning("guest login: the kept guest account is gone; a new guest is made\n" + r.ToString());
+        JoinGuest();
+        return IsInit();
+    }
+    L::Warning("guest login failed; the kept guest is kept for the next try\n" + r.ToString());
+    return false;
+}
+
 void BackendServerBehaviour::CheckEmptyNickNameToGuestName() {
     if (!backend_->GetNickname().empty()) return;
     for (int attempt = 0; attempt <= NicknameRetries; ++attempt) {
@@ -421,6 +444,7 @@ void BackendServerBehaviour::FederationFacebook() {
 void BackendServerBehaviour::Federation(const std::string& token, FederationType type,
                                         std::function<void(const std::string&)> onFaild) {
     L::Info("Federation GuestID : ");
+    accountBeforeFederation_ = backend_->GetUserInDate();
     Util::BackendCallCheck();
     BackendResult check = backend_->CheckUserInBackend(token, type);
     L::Info("CheckUserInBackend statusCode : " + check.GetStatusCode());
@@ -483,7 +507,8 @@ void BackendServerBehaviour::FinishFederation(const BackendResult& r, const std:
 
 void BackendServerBehaviour::OnSuccessFederation(const std::string& token, FederationType type) {
     if (backend_->IsGuest()) backend_->DeleteGuestInfo();
-    ClearCache();
+    bool sameAccount = !accountBeforeFederation_.empty() && backend_->GetUserInDate() == accountBeforeFederation_;
+    if (!sameAccount) ClearCache();
     CheckEmptyNickNameToGuestName();
     RankingTableInitialize();
     DefaultMyData();
@@ -512,6 +537,9 @@ void BackendServerBehaviour::Logout() {
     } else {
         L::Error("로그아웃 실패\n" + r.ToString());
     }
+    // Signed out on this device either way: nothing of this account may
+    // answer for the next one.
+    ClearCache();
 }
 
 // ---- version, push, support ----

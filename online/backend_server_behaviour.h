@@ -104,6 +104,13 @@ public:
     void OnCompletedInitialize();
     void OnSuccessLogin();
     void JoinGuest();
+    // Signs the guest kept on this device in again (no guest kept: JoinGuest).
+    // Only an answer that the account is gone (401, 404) leads to a new guest;
+    // when the service cannot be reached the kept id and secret stay for the
+    // next try. True when a user is logged in afterwards.
+    bool LoginKeptGuest();
+    // The service answered that the account behind the credentials is gone.
+    static bool IsAccountGone(const platform::BackendResult& r);
     void CheckEmptyNickNameToGuestName();
     std::string GetGuestName();
     static int GetGuestNumber();
@@ -112,9 +119,14 @@ public:
     void FederationFacebook();
     void Federation(const std::string& federationToken, FederationType federationType,
                     std::function<void(const std::string&)> onFaildFederation);
+    // The session's caches are cleared only when the federation signed in to
+    // another account than the one before it (a guest linked to a provider
+    // keeps its account, its cached values and the device's settings).
     void OnSuccessFederation(const std::string& federationToken, FederationType federationType);
     static void OnFaildFederation(const std::string& error, FederationType federationType);
     void ClearCache();
+    // Ends the session and clears every cache ClearCache clears, so the next
+    // account starts from its own values.
     void Logout();
     // 0 current, 1 a forced update to newVer is needed, -1 the check failed.
     int IsNeedForceUpdate(std::string& newVer);
@@ -194,6 +206,7 @@ private:
     std::unique_ptr<platform::Backend> backend_;
     platform::signin::SignInProviders providers_;
     bool started_ = false;
+    std::string accountBeforeFederation_;
     bool userReady_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "playerdata/player_data.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/base/strings.h"
@@ -33,6 +34,7 @@ void PlayerData::HookReset() {
     platform::Engine::Get().onReset.Subscribe([] {
         changeValueFlag.clear();
         unreadBase.clear();
+        mirroredKeys.clear();
         CharHaveList.Unload();
         DecoHaveList.Unload();
         for (auto& l : CharDecoEquipList) l.Unload();
@@ -88,11 +90,27 @@ void PlayerData::ClearCache() {
     for (auto& l : CharDecoEquipList) l.Unload();
 
     bool service = TermsService(), privacy = TermsPrivacy(), ad = TermsAD(), nightAd = TermsNightAD();
-    platform::Prefs::DeleteAll();
+    for (const std::string& key : MirrorKeys()) platform::Prefs::DeleteKey(key);
+    mirroredKeys.clear();
     SetTermsService(service);
     SetTermsPrivacy(privacy);
     SetTermsAD(ad);
     SetTermsNightAD(nightAd);
+}
+
+std::vector<std::string> PlayerData::MirrorKeys() {
+    std::vector<std::string> keys{"TermsService", "TermsPrivacy", "TermsAD", "TermsNightAD", "NowSelectedCharIdx",
+                                  "MaxMoveRecord", "FishCount", "GoldFishCount", "CatRescueCount",
+                                  "CatRescueGetRewardCount", "MissionGroupIDX", "MissionCompleted", "MissionRewardRecv",
+                                  "Notice24HourNoShow", "Notice24HourNoShowCheckTime", "NextDonateTime", "NextRewardTime"};
+    for (SkillType t : {SkillType::INVINCIBLE, SkillType::FISH_MAGNET, SkillType::FISH_BOX, SkillType::FISH_BONUS})
+        keys.push_back(PlayerUpgradeKey(t));
+    keys.push_back(CharHaveList.prefID);
+    keys.push_back(DecoHaveList.prefID);
+    for (const auto& l : CharDecoEquipList) keys.push_back(l.prefID);
+    for (const std::string& k : mirroredKeys)
+        if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    return keys;
 }
 
 bool PlayerData::TermsService() { return GetValue<bool>("TermsService", false, false, true); }

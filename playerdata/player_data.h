@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -81,6 +82,8 @@ public:
     static inline std::map<std::string, platform::Json> changeValueFlag;
     // Server keys served while the row was unknown, with the value served first.
     static inline std::map<std::string, platform::Json> unreadBase;
+    // Keys mirrored locally by SetValue in this process.
+    static inline std::set<std::string> mirroredKeys;
     static TemplateList<int> CharHaveList;        // "CharHaveList", always holds cat 0
     static TemplateList<int> DecoHaveList;        // "DecoHaveList"
     static std::array<TemplateList<int>, 10> CharDecoEquipList;  // "CharDecoEquipList_0" .. _9
@@ -98,9 +101,13 @@ public:
     static T GetValue(const std::string& key, const T& defaultValue, bool force = false, bool local = false);
     template <typename T>
     static void SetValue(const std::string& key, const T& value, bool local = false);
-    // After an account switch: empties the cache and the loaded sets, wipes
-    // the local preferences and keeps the four terms flags.
+    // After an account switch: empties the cache and the loaded sets, deletes
+    // the local mirror of the player's values (every key of the key table and
+    // any other key written through SetValue) and keeps the four terms flags.
+    // The device's own settings (PlayerSettings, the Apple user id, ...) stay.
     static void ClearCache();
+    // The keys of the local player mirror, as ClearCache deletes them.
+    static std::vector<std::string> MirrorKeys();
 
     static bool TermsService();
     static void SetTermsService(bool v);
@@ -239,6 +246,7 @@ void PlayerData::SetValue(const std::string& key, const T& value, bool local) {
     HookReset();
     changeValueFlag[key] = platform::Json(value);
     LocalWrite<T>(key, value);
+    mirroredKeys.insert(key);
     if (!local) Quillon::BackendUserTables::UpdateMyDataEnqueue(key, platform::Json(value));
 }
 

@@ -32,10 +32,12 @@ bool StartGameServices(double waitSeconds) {
     // With no sign-in kept from an earlier run the session asks for one; until
     // the lobby offers the choices, the game goes on as this device's guest
     // (signing the kept guest in again, or making a new one).
-    EventSubscription ask(Quillon::BackendServerBehaviour::onRequestFederation, [s] {
-        if (s->IsGuest() && s->backend() && s->backend()->GuestLogin("Guest Login").IsSuccess()) s->OnSuccessLogin();
-        else s->JoinGuest();
-    });
+    // A guest login that could not reach the service keeps the guest and is
+    // tried again every second while the start waits.
+    bool retryGuest = false;
+    EventSubscription ask(Quillon::BackendServerBehaviour::onRequestFederation,
+                          [s, &retryGuest] { retryGuest = !s->LoginKeptGuest(); });
+    auto lastTry = std::chrono::steady_clock::now();
     // The session signs in on its worker thread; frames hand its answers over.
     auto start = std::chrono::steady_clock::now();
     Engine& e = Engine::Get();
@@ -50,6 +52,10 @@ bool StartGameServices(double waitSeconds) {
         }
         e.Frame(1.0 / 60.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (retryGuest && std::chrono::steady_clock::now() - lastTry > std::chrono::seconds(1)) {
+            lastTry = std::chrono::steady_clock::now();
+            retryGuest = !s->LoginKeptGuest() && !Quillon::BackendServerBehaviour::IsInit();
+        }
     }
     auto services = std::make_shared<PlayerDataRunServices>();
     services->loadingTurnTo = TurnLoadingCover;

@@ -5,6 +5,7 @@
 #include "platform/base/log.h"
 #include "platform/core/prefs.h"
 #include "playerdata/player_data.h"
+#include "playerdata/player_settings.h"
 #include "tests/online/session_fixture.h"
 
 using platform::FederationType;
@@ -189,6 +190,56 @@ TEST_F(FederationTest, ASignedInProviderAccountSignsInWithoutAGuest) {
     EXPECT_EQ(fault_->inner().GetSubscriptionType(), "google");
     EXPECT_EQ(fault_->inner().GetNickname().rfind("#Guest", 0), 0u);
     EXPECT_EQ(fault_->inner().GetMyRows("userdata").FlattenRows().at(0)["FishCount"], 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// Linking a guest to a provider keeps the account: the device's settings,
+// the Apple id just stored and the cached values all stay.
+TEST_F(FederationTest, LinkingAGuestKeepsTheDeviceSettingsAndTheValues) {
+    Session* s = GuestSession();
+    std::string guest = fault_->inner().GetUserInDate();
+    Mewlark::PlayerSettings::SetPlayerControlType(Mewlark::PlayerSettings::ControlType::Joystick);
+    Mewlark::PlayerSettings::SetIsMusicOn(false);
+    Mewlark::PlayerData::SetFishCount(2777);
+    Settle();
+    platform::signin::FakeAppleSignIn::Answer a;
+    a.credential.user = "apple-user-7";
+    std::string token = ProviderToken("apple", "idpC");
+    a.credential.identityToken.assign(token.begin(), token.end());
+    apple_->Script(a);
+    BackendServerBehaviour::scriptedAskAnswers = {true};
+    s->FederationAppleGameCenter(nullptr);
+    Settle();
+    ASSERT_EQ(events_, std::vector<std::string>{"ok Apple"});
+    EXPECT_EQ(fault_->inner().GetUserInDate(), guest);
+    EXPECT_EQ(platform::Prefs::GetString(BackendServerBehaviour::AppleUserIdKey), "apple-user-7");
+    EXPECT_EQ(Mewlark::PlayerSettings::PlayerControlType(), Mewlark::PlayerSettings::ControlType::Joystick);
+    EXPECT_FALSE(Mewlark::PlayerSettings::IsMusicOn());
+    EXPECT_EQ(platform::Prefs::GetInt("FishCount"), 2777);
+    int reads = fault_->Count("GetMyRows");
+    EXPECT_EQ(Mewlark::PlayerData::FishCount(), 2777);  // still served from the cache
+    EXPECT_EQ(fault_->Count("GetMyRows"), reads);
+}
+
+// Signing in to another account clears the player's mirror but not the
+// device's settings.
+TEST_F(FederationTest, SwitchingToAnotherAccountKeepsTheDeviceSettings) {
+    std::string existing = ExistingGoogleAccount();
+    Session* s = GuestSession();
+    Mewlark::PlayerSettings::SetPlayerControlType(Mewlark::PlayerSettings::ControlType::Button);
+    Mewlark::PlayerData::SetFishCount(2100);
+    ScriptGoogle(SignInStatus::Success, ProviderToken("google", "idpA"));
+    BackendServerBehaviour::scriptedAskAnswers = {true, true};
+    s->FederationGooglePlayGameService(nullptr);
+    Settle();
+    ASSERT_EQ(events_, std::vector<std::string>{"ok Google"});
+    ASSERT_EQ(fault_->inner().GetUserInDate(), existing);
+    EXPECT_EQ(Mewlark::PlayerSettings::PlayerControlType(), Mewlark::PlayerSettings::ControlType::Button);
+    EXPECT_FALSE(platform::Prefs::HasKey("FishCount"));
+    EXPECT_EQ(Mewlark::PlayerData::FishCount(), 55555);
 }
 
 }  // namespace

@@ -229,20 +229,20 @@ TEST_F(SessionTest, PushFollowsTheSwitchAndLogoutClosesTheGate) {
 TEST_F(SessionTest, ClearingTheCacheRunsItsStepsInOrder) {
     Session* s = GuestSession();
     std::vector<std::string> steps;
-    platform::Prefs::SetString("Marker", "x");
+    Mewlark::PlayerData::SetFishCount(5);  // mirrored locally under "FishCount"
     BackendServerBehaviour::missionInitializeWithClearCache = [&] {
-        steps.push_back(std::string("mission") + (platform::Prefs::HasKey("Marker") ? "+prefs" : ""));
+        steps.push_back(std::string("mission") + (platform::Prefs::HasKey("FishCount") ? "+prefs" : ""));
     };
     BackendServerBehaviour::badgeClearCacheWithBroadcasting = [&] {
-        steps.push_back(std::string("badges") + (platform::Prefs::HasKey("Marker") ? "+prefs" : ""));
+        steps.push_back(std::string("badges") + (platform::Prefs::HasKey("FishCount") ? "+prefs" : ""));
     };
     Mewlark::PlayerData::SetTermsService(true);
     Mewlark::PlayerSettings::SetIsPushOn(false);
     Quillon::BackendUserTables::UpdateDataEnqueue("mission", "M1", 1);
     s->ClearCache();
     EXPECT_EQ(steps, (std::vector<std::string>{"mission+prefs", "badges+prefs"}));  // the player data is last
-    EXPECT_FALSE(platform::Prefs::HasKey("Marker"));
-    EXPECT_TRUE(Mewlark::PlayerSettings::IsPushOn());
+    EXPECT_FALSE(platform::Prefs::HasKey("FishCount"));
+    EXPECT_FALSE(Mewlark::PlayerSettings::IsPushOn());  // the device's setting stays
     EXPECT_TRUE(Mewlark::PlayerData::TermsService());
     EXPECT_EQ(Quillon::BackendUserTables::PendingUpdates("mission"), 0u);
     EXPECT_FALSE(Quillon::BackendUserTables::UserTableInDate("userdata").has_value());
@@ -263,6 +263,89 @@ TEST_F(SessionTest, TheSupportPageOpensWithItsAuthorisation) {
     EXPECT_EQ(fault_->Count("GetQuestionAuthorize"), 1);  // fetched once
     std::string expected = "1" + BackendServerBehaviour::myIndate + "40";
     EXPECT_EQ(opened, (std::vector<std::string>{expected, expected}));
+}
+
+}  // namespace
+
+namespace {
+
+// A start with the service unreachable keeps the kept guest; the next start
+// with the service back signs in the same account with its values. Only an
+// answer that the account is gone makes a new guest.
+TEST_F(SessionTest, AGuestLoginThatCannotReachTheServiceKeepsTheGuest) {
+    GuestSession();
+    std::string account = fault_->inner().GetUserInDate();
+    Mewlark::PlayerData::SetFishCount(3100);
+    Settle();
+    EndSession();
+    platform::Engine::Get().Reset();
+
+    struct Case {
+        const char* what;
+        BackendResult answer;  // the guest login's answer while it fails
+        bool newAccount;
+    };
+    for (const Case& c : {Case{"not delivered", BackendResult::NotDelivered("connection refused"), false},
+                          Case{"service busy", BackendResult::Refused(503, "ServiceUnavailable", "busy"), false},
+                          Case{"account gone", BackendResult::Refused(401, "BadUnauthorizedException", "guest id or secret is wrong"), true}}) {
+        SCOPED_TRACE(c.what);
+        failAtStart_ = {{"LoginWithStoredToken", true}};
+        Session* s = StartSession();
+        ASSERT_FALSE(BackendServerBehaviour::IsInit());
+        fault_->Override("GuestLogin", [answer = c.answer] { return answer; });
+        bool in = s->LoginKeptGuest();
+        if (!c.newAccount) {
+            EXPECT_FALSE(in);
+            EXPECT_TRUE(fault_->inner().IsGuest());  // the id and secret are kept
+            fault_->Override("GuestLogin", nullptr);
+            ASSERT_TRUE(s->LoginKeptGuest());  // the next try, with the service back
+            EXPECT_EQ(fault_->inner().GetUserInDate(), account);
+            EXPECT_EQ(Mewlark::PlayerData::FishCount(), 3100);
+        } else {
+            // The kept guest is gone: a new one is made once the service answers.
+            EXPECT_FALSE(in);
+            fault_->Override("GuestLogin", nullptr);
+            EXPECT_FALSE(fault_->inner().IsGuest());
+            ASSERT_TRUE(s->LoginKeptGuest());
+            EXPECT_NE(fault_->inner().GetUserInDate(), account);
+        }
+        EndSession();
+        platform::Engine::Get().Reset();
+    }
+}
+
+// After a logout and a new guest, nothing of the old account answers: its
+// values, its ranking rows, its queued writes.
+TEST_F(SessionTest, LogoutLeavesNothingOfTheAccountForTheNextGuest) {
+    Session* s = GuestSession();
+    std::string first = fault_->inner().GetUserInDate();
+    Mewlark::PlayerData::SetFishCount(4444);
+    Mewlark::PlayerData::SetMaxMoveRecord(321.f);
+    Mewlark::PlayerData::CharHaveList.SetTo(5, true);
+    Settle();
+    Mewlark::PlayerData::SetGoldFishCount(99);  // still queued at the logout
+    std::string oldDistanceRow = BackendServerBehaviour::rankingConfigures()["distance"].UserInDate;
+
+    s->Logout();
+    s->JoinGuest();
+    Settle();
+    ASSERT_TRUE(BackendServerBehaviour::IsInit());
+    ASSERT_NE(fault_->inner().GetUserInDate(), first);
+    EXPECT_EQ(Mewlark::PlayerData::FishCount(), 2000);
+    EXPECT_EQ(Mewlark::PlayerData::GoldFishCount(), 10);
+    EXPECT_FLOAT_EQ(Mewlark::PlayerData::MaxMoveRecord(), 0.f);
+    EXPECT_FALSE(Mewlark::PlayerData::CharHaveList.IsHave(5));
+    EXPECT_NE(BackendServerBehaviour::rankingConfigures()["distance"].UserInDate, oldDistanceRow);
+
+    long errors = platform::Log::Count(platform::LogLevel::Error);
+    BackendServerBehaviour::UpdateRankData("distance", 77);
+    Settle();
+    EXPECT_EQ(platform::Log::Count(platform::LogLevel::Error), errors) << platform::Log::LastMessage(platform::LogLevel::Error);
+    Json ranked = fault_->inner().GetMyRows("distance").FlattenRows();
+    ASSERT_EQ(ranked.size(), 1u);
+    EXPECT_EQ(ranked[0]["distance"], 77);
+    // The old account's row kept its values; the new one got none of them.
+    EXPECT_EQ(fault_->inner().GetMyRows("userdata").FlattenRows().at(0)["GoldFishCount"], 10);
 }
 
 }  // namespace

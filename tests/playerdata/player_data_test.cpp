@@ -138,6 +138,8 @@ TEST_F(PlayerDataTest, BadStoredDateAndNumberTextsFallBackToTheirDefaults) {
     EXPECT_EQ(Row("userdata")["NextDonateTime"], "someday");
 }
 
+// The reset after an account switch drops the player's mirror, keeps the
+// terms, and leaves the device's own settings and other keys alone.
 TEST_F(PlayerDataTest, TermsAreReadLocallyAndSurviveTheCacheReset) {
     InsertRow("userdata", {{"TermsService", true}, {"FishCount", 99}});
     EXPECT_FALSE(PlayerData::TermsService());  // a fresh install: the row's value is not read
@@ -146,6 +148,9 @@ TEST_F(PlayerDataTest, TermsAreReadLocallyAndSurviveTheCacheReset) {
     Mewlark::PlayerSettings::SetIsMusicOn(false);
     Prefs::SetString("SomethingElse", "x");
     EXPECT_EQ(PlayerData::FishCount(), 99);
+    PlayerData::SetFishCount(100);
+    PlayerData::DecoHaveList.SetTo(2, true);
+    EXPECT_EQ(Prefs::GetString("DecoHaveList"), "2");
 
     Quillon::BackendUserTables::ClearAccountCache();
     PlayerData::ClearCache();
@@ -153,9 +158,10 @@ TEST_F(PlayerDataTest, TermsAreReadLocallyAndSurviveTheCacheReset) {
     EXPECT_TRUE(PlayerData::TermsPrivacy());
     EXPECT_FALSE(PlayerData::TermsAD());
     EXPECT_EQ(Prefs::GetInt("TermsService"), 1);
-    EXPECT_TRUE(Mewlark::PlayerSettings::IsMusicOn());  // back to its default
-    EXPECT_FALSE(Prefs::HasKey("SomethingElse"));
+    EXPECT_FALSE(Mewlark::PlayerSettings::IsMusicOn());  // a device setting: kept
+    EXPECT_EQ(Prefs::GetString("SomethingElse"), "x");
     EXPECT_FALSE(Prefs::HasKey("FishCount"));
+    EXPECT_FALSE(Prefs::HasKey("DecoHaveList"));
     EXPECT_EQ(BackendUserTables::PendingUpdates("userdata"), 4u);  // the terms go to the new account's row
 }
 
