@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "online/backend_server_behaviour.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
+#include "platform/base/strings.h"
 #include "platform/core/engine.h"
 #include "platform/core/test_harness.h"
 #include "playerdata/player_data.h"
@@ -174,3 +176,47 @@ TEST_F(PlayerDataOverServer, AGuestsValuesLiveOnTheServerAcrossRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game program, headless, against the server at `url` (the flags are
+// the last settings layer, so they pick the HTTP backend).
+platform::Json RunGameAgainst(const std::string& dir, const std::string& url, const std::string& args) {
+    std::string report = dir + "/report.json";
+    std::filesystem::remove(report);
+    std::string cmd = std::string(MEWLARK_GAME) + " --headless --data-dir " + dir + "/game --report " + report +
+                      " --set backend.mode=http --set backend.url=" + url +
+                      " --set game.signin.wait.seconds=3 --set backend.timeout.ms=2000 " + args + " >> " + dir +
+                      "/game_out.txt 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    bool ok = false;
+    platform::Json r = platform::Json::parse(platform::ReadTextFile(report, &ok), nullptr, false);
+    EXPECT_TRUE(ok && r.is_object()) << platform::ReadTextFile(dir + "/game_out.txt");
+    return r.is_object() ? r["playerData"] : platform::Json();
+}
+
+}  // namespace
+
+// An online start stores a run; a start with the server down plays on; the
+// next online start signs the same guest in again and reads its values.
+TEST_F(PlayerDataOverServer, AnOfflineStartThenAnOnlineStartKeepsTheAccountAndItsValues) {
+    std::string url = server_->url();
+    platform::Json first = RunGameAgainst(dir_.path(), url, "--seed 1 --seconds 60");
+    ASSERT_GT(first.value("FishCount", 0), 2000);
+    server_.reset();  // the server goes away
+
+    RunGameAgainst(dir_.path(), url, "--seed 1 --frames 30");
+    bool ok = false;
+    platform::Json kept = platform::Json::parse(
+        platform::ReadTextFile(dir_.path() + "/game/backend_store_http.json", &ok), nullptr, false);
+    ASSERT_TRUE(ok && kept.is_object());
+    EXPECT_FALSE(kept.value("guestId", std::string()).empty());  // the guest's credentials are kept
+
+    server_ = std::make_unique<e2e::ServerProcess>(std::vector<std::string>{
+        "--db", "sqlite:" + dir_.path() + "/server.db", "--port", "0", "--data-dir", dir_.path(), "--set",
+        "server.guest.hash.iterations=1"});
+    ASSERT_TRUE(server_->ok()) << server_->output();
+    platform::Json again = RunGameAgainst(dir_.path(), server_->url(), "--seed 1 --frames 1");
+    EXPECT_EQ(again.value("FishCount", -1), first.value("FishCount", -2));
+    EXPECT_FLOAT_EQ(again.value("MaxMoveRecord", -1.f), first.value("MaxMoveRecord", -2.f));
+}
