@@ -97,6 +97,29 @@ TEST(PlayerDataProcess, AKilledGameKeepsEveryValueWhoseUpdateWasSent) {
     EXPECT_EQ(values["PlayerUpgrade_3"], 6);
 }
 
+// A guest with values logs out and a new guest joins (in a process of its
+// own): the new guest starts from the defaults and its record can be posted.
+TEST(PlayerDataProcess, LogoutThenANewGuestStartsFromTheDefaults) {
+    testsupport::TempFolder dir;
+    Child writer = Spawn(dir.path(), "set");
+    ASSERT_TRUE(ReadUntil(writer, "\n")) << writer.output;
+    ASSERT_EQ(writer.output.rfind("SENT ", 0), 0u) << writer.output;
+    std::string oldAccount = writer.output.substr(5, writer.output.find('\n') - 5);
+    Finish(writer, SIGKILL);
+
+    Child next = Spawn(dir.path(), "logout");
+    ASSERT_TRUE(ReadUntil(next, "\n")) << next.output;
+    EXPECT_EQ(WEXITSTATUS(Finish(next, 0)), 0) << next.output;
+    Json values = Json::parse(next.output.substr(0, next.output.find('\n')), nullptr, false);
+    ASSERT_TRUE(values.is_object()) << next.output;
+    EXPECT_NE(values["inDate"], oldAccount);
+    EXPECT_EQ(values["FishCount"], 2000);
+    EXPECT_EQ(values["GoldFishCount"], 10);
+    EXPECT_EQ(values["MaxMoveRecord"], 0);
+    EXPECT_EQ(values["CharHaveList"], Json({0}));
+    EXPECT_EQ(values["rankPosted"], true);
+}
+
 class PlayerDataOverServer : public ::testing::Test {
 protected:
     void SetUp() override {

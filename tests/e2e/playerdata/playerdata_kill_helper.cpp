@@ -6,6 +6,10 @@
 //                                     running frames until it is killed
 //   playerdata_kill_helper DIR check  logs in with the kept token and prints
 //                                     the values as one JSON line
+//   playerdata_kill_helper DIR logout logs in with the kept token, logs out,
+//                                     joins as a new guest, posts a distance
+//                                     score and prints the values as one JSON
+//                                     line (with "rankPosted")
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -43,7 +47,7 @@ bool FramesUntil(bool (*pred)(), int maxFrames) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: playerdata_kill_helper DIR set|check\n");
+        std::fprintf(stderr, "usage: playerdata_kill_helper DIR set|check|logout\n");
         return 2;
     }
     std::string dir = argv[1], mode = argv[2];
@@ -61,6 +65,36 @@ int main(int argc, char** argv) {
     if (!FramesUntil([] { return loginAnswered || BackendServerBehaviour::IsInit(); }, 3000)) {
         std::printf("NOANSWER\n");
         return 1;
+    }
+
+    if (mode == "logout") {
+        if (!BackendServerBehaviour::IsInit()) {
+            std::printf("NOLOGIN\n");
+            return 1;
+        }
+        session->Logout();
+        session->JoinGuest();
+        if (!BackendServerBehaviour::IsInit()) {
+            std::printf("NOLOGIN\n");
+            return 1;
+        }
+        bool posted = false;
+        long errors = platform::Log::Count(platform::LogLevel::Error);
+        BackendServerBehaviour::UpdateRankData(BackendServerBehaviour::RANK_NAME_DISTANCE, 55);
+        session->backend()->WaitForQueue();
+        Frame();  // the completion
+        posted = platform::Log::Count(platform::LogLevel::Error) == errors;
+        platform::Json rank = session->backend()->GetMyRows("distance").FlattenRows();
+        platform::Json out{{"inDate", session->backend()->GetUserInDate()},
+                           {"FishCount", PlayerData::FishCount()},
+                           {"GoldFishCount", PlayerData::GoldFishCount()},
+                           {"MaxMoveRecord", PlayerData::MaxMoveRecord()},
+                           {"CharHaveList", PlayerData::CharHaveList.Members()},
+                           {"rankPosted", posted && rank.size() == 1 && rank[0].value("distance", 0) == 55}};
+        std::printf("%s\n", out.dump().c_str());
+        std::fflush(stdout);
+        platform::Engine::Get().Reset();  // the end of the process, as the game does it
+        return 0;
     }
 
     if (mode == "check") {
