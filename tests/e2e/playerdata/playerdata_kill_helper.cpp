@@ -7,7 +7,8 @@
 //   playerdata_kill_helper DIR check  logs in with the kept token and prints
 //                                     the values as one JSON line
 //   playerdata_kill_helper DIR logout logs in with the kept token, logs out,
-//                                     joins as a new guest, posts a distance
+//                                     joins as a new guest (the old values
+//                                     were read first), posts a distance
 //                                     score and prints the values as one JSON
 //                                     line (with "rankPosted")
 #include <chrono>
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
     if (mode == "logout") {
         if (!BackendServerBehaviour::IsInit()) {
             std::printf("NOLOGIN\n");
+            return 1;
+        }
+        // The lobby showed the account's values before the player logged out.
+        if (PlayerData::FishCount() != 4321 || !PlayerData::CharHaveList.IsHave(3)) {
+            std::printf("NOTSTORED\n");
             return 1;
         }
         session->Logout();
