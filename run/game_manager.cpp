@@ -258,8 +258,16 @@ void GameManager_InGame::OnContinueGame() {
     isRecordSaved = false;
     float z = playerController ? playerController->PlayerPosition.z : 0.f;
     if (mapCreator) {
-        mapCreator->RemoveObjInArea({0, 1.2f, z}, 5, 10);
-        mapCreator->CreateSafeArea(static_cast<int>(z * 0.5f));
+        // The cleared area covers the whole safe floor (rows row..row+10, world
+        // z 2·row..2·row+20) and a tile and a half beyond each end, so no old
+        // tile or blocker stands inside it. RemoveObjInArea(c, w, L) clears
+        // world z from c - L/2 + 2 to c + 3L/2 + 2.
+        int row = static_cast<int>(z * 0.5f);
+        float from = 2.f * static_cast<float>(row) - 3.f;
+        float to = 2.f * static_cast<float>(row + kSafeFloorRows) + 3.f;
+        float length = (to - from) * 0.5f;
+        mapCreator->RemoveObjInArea({0, 1.2f, from + length * 0.5f - 2.f}, 5, length);
+        mapCreator->CreateSafeArea(row);
     }
     if (playerController) playerController->GameStartInit({0, 1.2f, z});
     if (cameraController) cameraController->Init();

@@ -83,6 +83,8 @@ public:
 class GameManager_InGame : public GameManager {
 public:
     static inline GameManager_InGame* instance = nullptr;
+    // Rows of the safe floor after the first one (CreateSafeArea lays rows 0..10).
+    static constexpr int kSafeFloorRows = 10;
     static inline platform::Event<> onGameStart;
     static inline platform::Event<> onContinueGame;
 

@@ -301,8 +301,11 @@ platform::Routine PlayerController::SlowMotion(float aniTime) {
     while (true) {
         float n = static_cast<float>(Time::realtimeSinceStartup - start);
         if (n >= aniTime) break;
-        if (n < 0.5f) Time::timeScale = platform::Mathf::Lerp(1.f, 0.1f, n / (aniTime * 0.5f));
-        else Time::timeScale = platform::Mathf::Lerp(0.1f, 1.f, (n + aniTime * 0.5f) / aniTime);
+        // Down from full speed to 0.1 over the first half, back up over the
+        // second: continuous, and at full speed exactly when it ends.
+        float half = aniTime * 0.5f;
+        if (n < half) Time::timeScale = platform::Mathf::Lerp(1.f, 0.1f, n / half);
+        else Time::timeScale = platform::Mathf::Lerp(0.1f, 1.f, (n - half) / half);
         co_await platform::NextFrame();
     }
     Time::timeScale = 1;

@@ -3,6 +3,9 @@
 // sound switches and the camera.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/test_harness.h"
@@ -263,7 +266,7 @@ TEST_F(RunFixture, CameraFollowsFromAboveAndStopsAfterTheGameOverMove) {
     EXPECT_FLOAT_EQ(camCtl->cameraObj->position().y, camCtl->minYDistance);
     EXPECT_FLOAT_EQ(camCtl->cameraObj->position().z, 30 - camCtl->minZDistance);
     camCtl->PlayGameOverMove(1.5f);
-    h.Seconds(2);
+    h.Seconds(4);  // 1.5 s of game time under the game-over slow motion (the cat fell)
     EXPECT_NEAR(camCtl->cameraObj->position().z, cat->transform()->position().z - camCtl->deathZDistance, 0.05f);
     Vector3 held = camCtl->cameraObj->position();
     cat->transform()->SetPosition({0, 1, 80});
@@ -286,4 +289,60 @@ TEST(PlayerScore, EventsFireOnlyOnChange) {
     s.SetCatchGoldFishCount(1);
     EXPECT_EQ(fishEvents, 1);
     EXPECT_EQ(goldEvents, 1);
+}
+
+// After a continue the safe floor stands alone: every old tile in its rows
+// (and a tile's length either side) went back to the pool, for cat places on
+// even and odd rows and between them.
+TEST_F(RunFixture, AContinueClearsTheWholeSafeFloorOfOldTiles) {
+    for (int run = 0; run < 6; ++run) {
+        h.Frames(17 + run * 13);  // the cat somewhere along the map
+        gm->GameOver();
+        h.Frames(2);
+        float z = cat->PlayerPosition.z;
+        int row = static_cast<int>(z * 0.5f);
+        gm->OnContinueGame();
+        std::map<std::pair<int, int>, int> perCell;
+        for (const GameObject* t : gm->mapCreator->mapTilePool.activeList()) {
+            Vector3 p = t->transform()->position();
+            int cellZ = static_cast<int>(std::lround(p.z));
+            if (cellZ < 2 * row - 2 || cellZ > 2 * row + 22 || std::fabs(p.x) > 4.5f) continue;  // the five lanes
+            perCell[{static_cast<int>(std::lround(p.x)), cellZ}]++;
+        }
+        int floorCells = 0;
+        for (const auto& [cell, n] : perCell) {
+            EXPECT_EQ(n, 1) << "cat at z " << z << ": " << n << " tiles at x " << cell.first << " z " << cell.second;
+            if (cell.second >= 2 * row && cell.second <= 2 * row + 20) ++floorCells;
+        }
+        EXPECT_EQ(floorCells, 55) << "cat at z " << z << ", row " << row;  // the safe floor itself
+        ASSERT_TRUE(h.FramesUntil([&] { return gm->isGameStart; }, 600));
+    }
+}
+
+// The game-over slow motion falls smoothly to a slow time scale and comes
+// back to full speed at the end of its 5 s of real time, not before.
+TEST_F(RunFixture, GameOverSlowMotionFallsAndReturnsSmoothlyOverFiveSeconds) {
+    gm->GameOver();
+    std::vector<std::pair<double, float>> curve;  // (real seconds since the game over, time scale)
+    double start = Time::realtimeSinceStartup;
+    while (Time::realtimeSinceStartup - start < 5.5) {
+        h.Frame();
+        curve.emplace_back(Time::realtimeSinceStartup - start, Time::timeScale);
+    }
+    float lowest = 1, biggestStep = 0;
+    double lowestAt = 0;
+    for (size_t i = 0; i < curve.size(); ++i) {
+        auto [t, scale] = curve[i];
+        if (scale < lowest) {
+            lowest = scale;
+            lowestAt = t;
+        }
+        if (i > 0) biggestStep = std::max(biggestStep, std::fabs(scale - curve[i - 1].second));
+        if (t > 0.1 && t < 4.9) EXPECT_LT(scale, 0.99f) << "back to full speed early, at " << t << " s";
+        if (t > 5.05) EXPECT_FLOAT_EQ(scale, 1.f) << "still slow at " << t << " s";
+    }
+    EXPECT_NEAR(lowest, 0.1f, 0.02f);
+    EXPECT_GT(lowestAt, 1.0);
+    EXPECT_LT(lowestAt, 4.0);
+    EXPECT_LT(biggestStep, 0.03f);  // no jumps: 1/60 s frames move it a little each
 }
