@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <span>
 
 #include "platform/base/log.h"
@@ -10,6 +11,7 @@
 #include "platform/core/random.h"
 #include "platform/physics/physics.h"
 #include "world/box_obj.h"
+#include "world/map_obj.h"
 #include "world/fish_obj.h"
 #include "world/tile_obj.h"
 
@@ -34,15 +36,33 @@ void MapCreator::Init(std::function<void()> endCallback) {
     StartRoutine(WarmUpPools(std::move(endCallback)));
 }
 
+int MapCreator::FishPoolCapacityFor(const MapListData& list) {
+    int longest = 0, biggestLayer = 0;
+    double densest = 0;  // fish per row
+    for (const auto& [id, map] : list.mapDataList) {
+        longest = std::max(longest, map.mapLength);
+        for (const FishMapData& layer : map.fishMapDataList) {
+            int n = static_cast<int>(layer.fishDataList.size());
+            biggestLayer = std::max(biggestLayer, n);
+            if (map.mapLength > 0) densest = std::max(densest, static_cast<double>(n) / map.mapLength);
+        }
+    }
+    int rowsBehind = static_cast<int>(std::ceil(MapObj::kRemoveDistance * 0.5f)) + 1;
+    int rows = 100 + longest + rowsBehind;
+    return std::max(100, static_cast<int>(std::ceil(densest * rows)) + 2 * biggestLayer);
+}
+
 platform::Routine MapCreator::WarmUpPools(std::function<void()> endCallback) {
-    // The tile pool grows by 100 a frame so that no frame copies a thousand tiles.
+    // The tile pool grows by 100 a frame so that no frame copies a thousand
+    // tiles; the fish pool grows alongside, a tenth of its size a frame.
     for (int n = 100; n <= 900; n += 100) {
         mapTilePool.PreInit(tileTemplate, tileParent, n);
+        fishPool.PreInit(fishTemplate, fishParent, fishPoolCapacity * (n / 100) / 10);
         co_await platform::NextFrame();
     }
     mapTilePool.Init(tileTemplate, tileParent, 1000);
     co_await platform::NextFrame();
-    fishPool.Init(fishTemplate, fishParent, 100);
+    fishPool.Init(fishTemplate, fishParent, fishPoolCapacity);
     co_await platform::NextFrame();
     boxPool.Init(boxTemplate, fishParent, 5);
     if (endCallback) endCallback();

@@ -29,12 +29,21 @@ public:
     ComponentObjectPool<TileObj> mapTilePool;
     ComponentObjectPool<FishObj> fishPool;
     ComponentObjectPool<BoxObj> boxPool;
+    // What Init warms the fish pool to; the game builder sizes it from its
+    // map list (FishPoolCapacityFor) so that no fish is made during a run.
+    int fishPoolCapacity = 100;
+
+    // The most fish the world can hold at once with this map list: the
+    // densest fish layer of any map over every row that can be in the world
+    // together (100 rows ahead, the longest map, the rows behind the cat
+    // before fish go back), and a whole layer more at each end.
+    static int FishPoolCapacityFor(const MapListData& list);
 
     MapCreator() = default;
     // Copies carry the scene references; pools start empty.
     MapCreator(const MapCreator& o)
         : platform::Component(o), tileParent(o.tileParent), fishParent(o.fishParent), tileTemplate(o.tileTemplate),
-          fishTemplate(o.fishTemplate), boxTemplate(o.boxTemplate) {}
+          fishTemplate(o.fishTemplate), boxTemplate(o.boxTemplate), fishPoolCapacity(o.fishPoolCapacity) {}
     void RemapReferences(const platform::Remapper& m) override;
 
     int NowMapStartPosition() const { return nowMapStartPosition_; }

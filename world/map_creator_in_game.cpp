@@ -17,6 +17,8 @@ void MapCreator_InGame::Init(std::function<void()> endCallback) {
     checkBoxCreated = false;
     nextMapIndex.clear();
     placedMapIds.clear();
+    if (GameManager::instance && GameManager::instance->inGameMapDataManager)
+        fishPoolCapacity = FishPoolCapacityFor(GameManager::instance->inGameMapDataManager->mapListData);
     MapCreator::Init(std::move(endCallback));
 }
 

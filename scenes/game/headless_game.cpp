@@ -113,12 +113,22 @@ int RunHeadless(const HeadlessOptions& o) {
         return s;
     };
     if (o.frameLog) *o.frameLog = HeadlessFrameLog{};
+    // What the world's pools hold when the cat starts running.
+    long long warmPoolTotal = -1;
+    auto poolTotal = [] {
+        GameManager_InGame* gm = GameManager_InGame::instance;
+        if (!gm || !gm->mapCreator) return 0LL;
+        const MapCreator& mc = *gm->mapCreator;
+        return static_cast<long long>(mc.mapTilePool.TotalCount() + mc.fishPool.TotalCount() + mc.boxPool.TotalCount());
+    };
     for (; frames < limit && !App::quitRequested(); ++frames) {
         auto world0 = o.frameLog ? worldState() : std::pair<std::uintptr_t, std::uintptr_t>{};
         long long a0 = g_allocationCounter ? g_allocationCounter->load() : 0;
         auto t0 = std::chrono::steady_clock::now();
         engine.Frame(1.0 / 60.0);
         auto t1 = std::chrono::steady_clock::now();
+        if (warmPoolTotal < 0 && GameManager_InGame::instance && GameManager_InGame::instance->isGameStart)
+            warmPoolTotal = poolTotal();
         // The autopilot stands in for the player: its thinking is not game cost.
         double pilotMs = pilot ? (pilot->seconds - pilotSeconds) * 1000.0 : 0;
         if (pilot) pilotSeconds = pilot->seconds;
@@ -151,6 +161,15 @@ int RunHeadless(const HeadlessOptions& o) {
         report["goldFish"] = s.CatchGoldFishCount();
         report["rescuedCats"] = s.CatRescueCount();
         if (auto* mc = gm->mapCreatorInGame()) report["mapsPlaced"] = mc->placedMapIds;
+        // Objects each pool holds at the end, and how many it made after its
+        // warm-up (0 when the warm-up sized it for the whole run).
+        if (gm->mapCreator) {
+            const MapCreator& mc = *gm->mapCreator;
+            report["pools"] = {{"tiles", mc.mapTilePool.TotalCount()},
+                               {"fish", mc.fishPool.TotalCount()},
+                               {"boxes", mc.boxPool.TotalCount()},
+                               {"grownInPlay", warmPoolTotal < 0 ? 0 : poolTotal() - warmPoolTotal}};
+        }
     }
     report["gameOver"] = over.happened ? Json{{"cause", over.cause}, {"distance", over.distance}, {"frame", over.frame}}
                                        : Json(nullptr);

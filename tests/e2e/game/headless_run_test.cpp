@@ -50,6 +50,9 @@ TEST(HeadlessGame, AutopilotOnSeedOneRunsPastOneThousandMetres) {
     EXPECT_GT(r["mapsPlaced"].size(), 10u);
     EXPECT_EQ(r["mapsPlaced"][0], 1);  // every run starts on map 1
     EXPECT_GT(r.value("fish", 0), 0);
+    // The pools were warmed for the shipped maps: nothing was made while the cat ran.
+    ASSERT_TRUE(r["pools"].is_object());
+    EXPECT_EQ(r["pools"].value("grownInPlay", -1), 0) << r["pools"].dump();
     // Stopped while still running: nothing is credited before a game over.
     EXPECT_EQ(r["playerData"].value("FishCount", 0), 2000);
     EXPECT_FLOAT_EQ(r["playerData"].value("MaxMoveRecord", -1.f), 0.f);

@@ -86,15 +86,19 @@ TEST_F(Streaming, PoolsWarmUpOverElevenFramesThenCallBack) {
     bool done = false;
     mc->Init([&] { done = true; });
     EXPECT_EQ(mc->NowMapStartPosition(), 0);
-    // 100 tiles more each frame, then the final size, then fish, then boxes.
+    // 100 tiles more each frame (and a tenth of the fish pool alongside),
+    // then the final tile size, then the fish pool's, then boxes.
+    ASSERT_EQ(mc->fishPoolCapacity, 100);  // no map list: the smallest size
     EXPECT_EQ(mc->mapTilePool.TotalCount(), 101u);
+    EXPECT_EQ(mc->fishPool.TotalCount(), 11u);
     for (int frame = 1; frame <= 8; ++frame) {
         h.Frame();
         EXPECT_EQ(mc->mapTilePool.TotalCount(), static_cast<size_t>((frame + 1) * 100 + 1)) << "frame " << frame;
+        EXPECT_EQ(mc->fishPool.TotalCount(), static_cast<size_t>((frame + 1) * 10 + 1)) << "frame " << frame;
     }
     h.Frame();
     EXPECT_EQ(mc->mapTilePool.TotalCount(), 1001u);
-    EXPECT_EQ(mc->fishPool.TotalCount(), 0u);
+    EXPECT_EQ(mc->fishPool.TotalCount(), 91u);
     h.Frame();
     EXPECT_EQ(mc->fishPool.TotalCount(), 101u);
     EXPECT_FALSE(done);
