@@ -277,6 +277,7 @@ TEST_P(ServerE2E, AKilledServerKeepsEveryAcknowledgedWrite) {
         writers[i].acked = 0;
     }
     std::atomic<int> ackedTotal{0};
+    std::atomic<int> running{kWriters};
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (auto& w : writers)
@@ -297,8 +298,17 @@ TEST_P(ServerE2E, AKilledServerKeepsEveryAcknowledgedWrite) {
                     w.inserted.push_back(ins.GetInDate());
                 }
             }
+            --running;
         });
-    while (ackedTotal < 400) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // 400 acknowledged writes, within a deadline, while a writer still writes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ackedTotal < 400 && running > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ackedTotal < 400) {
+        stop = true;
+        for (auto& t : threads) t.join();
+        FAIL() << "only " << ackedTotal << " writes were acknowledged (" << running << " writers still writing)";
+    }
     server_->Stop(SIGKILL);  // mid-flight: some calls are lost on the way
     stop = true;
     for (auto& t : threads) t.join();

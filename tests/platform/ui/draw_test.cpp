@@ -1,4 +1,6 @@
 // The draw list: what the player sees of the tree.
+#include <optional>
+
 #include "platform/ui/ui_sample.h"
 #include "tests/platform/ui/ui_test_util.h"
 
@@ -14,10 +16,18 @@ protected:
         BuildDrawList(b);
         return b.commands;
     }
+    // The command drawn for g, pointing into cmds (which must outlive it).
     static const DrawCommand* BySource(const std::vector<DrawCommand>& cmds, const Graphic* g) {
         for (auto& c : cmds)
             if (c.source == g) return &c;
         return nullptr;
+    }
+    static const DrawCommand* BySource(std::vector<DrawCommand>&&, const Graphic*) = delete;  // would dangle
+    // A copy of the command drawn for g in a fresh draw, if any.
+    std::optional<DrawCommand> DrawnOf(const Graphic* g) {
+        std::vector<DrawCommand> cmds = Draw();
+        const DrawCommand* c = BySource(cmds, g);
+        return c ? std::optional<DrawCommand>(*c) : std::nullopt;
     }
 };
 
@@ -47,15 +57,15 @@ TEST_F(DrawTest, CanvasGroupsMultiplyAlphaAndHideAtZero) {
     ASSERT_NE(BySource(cmds, img), nullptr);
     EXPECT_NEAR(BySource(cmds, img)->color.a, 0.2f, 1e-5f);
     innerGroup->ignoreParentGroups = true;
-    EXPECT_NEAR(BySource(Draw(), img)->color.a, 0.4f, 1e-5f);
+    EXPECT_NEAR(DrawnOf(img)->color.a, 0.4f, 1e-5f);
     innerGroup->alpha = 0;
-    EXPECT_EQ(BySource(Draw(), img), nullptr);
+    EXPECT_FALSE(DrawnOf(img));
 }
 
 TEST_F(DrawTest, GreyEffectAndGreyMaterialDrawGrey) {
     Image* img = CreateImage(canvas->transform(), "Btn", Sprite::RoundedRect(20), Color::FromRGB(0xFF8040));
     auto* fx = img->gameObject()->AddComponent<GrayscaleEffect>();
-    auto colourOf = [&] { return BySource(Draw(), img)->Final(); };
+    auto colourOf = [&] { return DrawnOf(img)->Final(); };
     Color normal = colourOf();
     EXPECT_NE(normal.r, normal.b);
     fx->SetGrayscale(1);
@@ -74,10 +84,10 @@ TEST_F(DrawTest, GreyEffectAndGreyMaterialDrawGrey) {
 TEST_F(DrawTest, DisabledButtonIsTintedAfterTheFrame) {
     Button* b = CreateButton(canvas->transform(), "B", "구매");
     h.Frame();
-    Color before = BySource(Draw(), b->targetGraphic)->color;
+    Color before = DrawnOf(b->targetGraphic)->color;
     b->interactable = false;
     h.Frame();
-    Color after = BySource(Draw(), b->targetGraphic)->color;
+    Color after = DrawnOf(b->targetGraphic)->color;
     EXPECT_LT(after.a, before.a);
     EXPECT_LT(after.r, before.r + 1e-6f);
 }
@@ -118,7 +128,7 @@ TEST_F(DrawTest, TextWrapsAlignsAndFormatsNumbers) {
     EXPECT_GT(lines[0]->textPos.y, lines[1]->textPos.y);
     // At a smaller screen the font shrinks with the canvas.
     SetScreen(450, 800);
-    EXPECT_NEAR(BySource(Draw(), t)->fontPx, 22.5f, 1e-4f);
+    EXPECT_NEAR(DrawnOf(t)->fontPx, 22.5f, 1e-4f);
 }
 
 TEST_F(DrawTest, RichTextColoursAndBoldensRuns) {
@@ -143,7 +153,7 @@ TEST_F(DrawTest, RichTextColoursAndBoldensRuns) {
     cmds = Draw();
     EXPECT_EQ(BySource(cmds, t)->color.a, 0.5f);
     t->richText = false;
-    EXPECT_EQ(BySource(Draw(), t)->text.rfind("<color=#ff0000>[경고]</color>", 0), 0u);
+    EXPECT_EQ(DrawnOf(t)->text.rfind("<color=#ff0000>[경고]</color>", 0), 0u);
 }
 
 TEST_F(DrawTest, FilledImagesCarryTheirFill) {
@@ -152,12 +162,12 @@ TEST_F(DrawTest, FilledImagesCarryTheirFill) {
     timer->fillMethod = FillMethod::Radial360;
     timer->fillOrigin = Image::Top;
     timer->SetFillAmount(0.25f);
-    const DrawCommand* c = BySource(Draw(), timer);
-    ASSERT_NE(c, nullptr);
+    std::optional<DrawCommand> c = DrawnOf(timer);
+    ASSERT_TRUE(c);
     EXPECT_TRUE(c->filled);
     EXPECT_EQ(c->fillAmount, 0.25f);
     timer->SetFillAmount(0);
-    EXPECT_EQ(BySource(Draw(), timer), nullptr);
+    EXPECT_FALSE(DrawnOf(timer));
 }
 
 // A 2x1 picture: a red and a blue pixel, as a BMP file.
@@ -197,7 +207,7 @@ TEST_F(DrawTest, DownloadedPictureShowsAtItsNativeSize) {
     Image* img = CreateImage(canvas->transform(), "Notice", pic, Color::white());
     img->SetNativeSize();
     EXPECT_EQ(RectTransform::Of(img->gameObject())->size(), (Vector2{2, 1}));
-    EXPECT_EQ(BySource(Draw(), img)->sprite, pic);
+    EXPECT_EQ(DrawnOf(img)->sprite, pic);
     // Not a picture, or a header claiming a huge one: refused with a reason.
     EXPECT_EQ(Sprite::FromEncoded("<html>not found</html>", "x", &error), nullptr);
     EXPECT_FALSE(error.empty());
