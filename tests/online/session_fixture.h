@@ -80,11 +80,11 @@ protected:
         if (fault_) fault_->WaitForQueue();
         h_.Frame();
     }
-    // Ends the session as a process end would: every queued call has gone out.
+    // Ends the session as the game's end does, no more: the engine is torn
+    // down, so the session's OnDestroy sends what is queued (within its bound).
     void EndSession() {
-        if (Session* s = Session::Instance()) platform::Engine::Get().DestroyNow(s->gameObject());
+        platform::Engine::Get().Reset();
         fault_ = nullptr;
-        platform::MainThreadDispatcher::Drain();
     }
     // A second client of the same service, as another device.
     std::unique_ptr<platform::EmbeddedBackend> OtherDevice(const std::string& name) {

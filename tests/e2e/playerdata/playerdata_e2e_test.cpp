@@ -155,10 +155,8 @@ protected:
         s->backend()->WaitForQueue();
         h_.Frame();
     }
-    void EndSession() {
-        if (auto* s = BackendServerBehaviour::Instance()) platform::Engine::Get().DestroyNow(s->gameObject());
-        platform::MainThreadDispatcher::Drain();
-    }
+    // The end of the game process, as the game does it: the engine is torn down.
+    void EndSession() { platform::Engine::Get().Reset(); }
 
     platform::TestHarness h_;
     testsupport::TempFolder dir_;
