@@ -95,8 +95,8 @@ void BackendServerBehaviour::Awake() {
 void BackendServerBehaviour::OnDestroy() {
     if (instance_ != this) return;
     // Queued writes go out (within a bound) before the backend closes.
-    double wait = static_cast<double>(platform::Config::GetInt("game.exit.wait.seconds", static_cast<long long>(ExitWaitSeconds)));
-    FlushBeforeExit(wait);
+    std::optional<double> wait = platform::ParseDouble(platform::Config::Get("game.exit.wait.seconds"));
+    FlushBeforeExit(wait && *wait >= 0 ? *wait : ExitWaitSeconds);
     instance_ = nullptr;
     defaultMyData = nullptr;
     SetBackend(nullptr);

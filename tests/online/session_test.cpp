@@ -3,7 +3,9 @@
 // one-object rule.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "platform/base/log.h"
 #include "platform/core/app.h"
@@ -346,6 +348,44 @@ TEST_F(SessionTest, LogoutLeavesNothingOfTheAccountForTheNextGuest) {
     EXPECT_EQ(ranked[0]["distance"], 77);
     // The old account's row kept its values; the new one got none of them.
     EXPECT_EQ(fault_->inner().GetMyRows("userdata").FlattenRows().at(0)["GoldFishCount"], 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The end of the game sends every queued value at once, past the per-frame
+// limit of 10 columns, before the backend closes.
+TEST_F(SessionTest, AtTheEndEveryQueuedValueIsSent) {
+    GuestSession();
+    for (int i = 0; i < 25; ++i) BackendServerBehaviour::UpdateMyDataEnqueue("Extra" + std::to_string(i), i);
+    Quillon::BackendUserTables::UpdateMyMissionData(3, 9);
+    EndSession();
+    // The next start of this device reads the account's rows.
+    platform::EmbeddedBackend again(dir_.path() + "/backend.db", dir_.path() + "/backend_store_embedded.json");
+    ASSERT_TRUE(again.Initialize().IsSuccess());
+    ASSERT_TRUE(again.LoginWithStoredToken().IsSuccess());
+    Json mine = again.GetMyRows("userdata").FlattenRows().at(0);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(mine["Extra" + std::to_string(i)], i) << i;
+    EXPECT_EQ(again.GetMyRows("mission").FlattenRows().at(0)["M3"], 9);
+}
+
+// A send queue that does not empty in time: the game still ends, and what
+// was left unsent is dropped and counted in the log.
+TEST_F(SessionTest, AtTheEndWhatCannotBeSentInTimeIsDroppedAndCounted) {
+    GuestSession();
+    platform::Config::Set("game.exit.wait.seconds", "0.2");
+    fault_->Override("Update", [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return BackendResult::NotDelivered("the service is slow");
+    });
+    // Three tables: three update calls, the first one still on its way at the end.
+    Quillon::BackendUserTables::UpdateMyDataEnqueue("FishCount", 2100);
+    Quillon::BackendUserTables::UpdateMyMissionData(1, 1);
+    Quillon::BackendUserTables::UpdateDataEnqueue("event", "E1", 1);
+    EndSession();
+    std::string last = platform::Log::LastMessage(platform::LogLevel::Error);
+    EXPECT_NE(last.find("exit: 0 queued table values and 2 queued calls could not be sent"), std::string::npos) << last;
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ public:
         inner_->Enqueue([this, call = std::move(call)](platform::Backend&) { return call(*this); }, std::move(completion));
     }
     void WaitForQueue() override { inner_->WaitForQueue(); }
+    bool WaitForQueueFor(double seconds) override { return inner_->WaitForQueueFor(seconds); }
+    size_t AbandonQueue() override { return inner_->AbandonQueue(); }
 
 private:
     template <typename F>
