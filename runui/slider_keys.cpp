@@ -1,0 +1,55 @@
+#include "runui/slider_keys.h"
+
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+
+namespace Mewlark {
+using platform::Input;
+using platform::KeyCode;
+
+float SliderKeys::StepSize() const {
+    if (step > 0) return step;
+    if (!slider) return 0;
+    if (slider->wholeNumbers()) return 1;
+    return (slider->maxValue() - slider->minValue()) / 50.f;
+}
+
+void SliderKeys::OnDisable() {
+    if (focused_.get() == this) focused_ = {};
+    heldDir_ = 0;
+}
+
+void SliderKeys::Update() {
+    if (!slider) return;
+    if (slider->isPressed()) Focus();
+    if (focused_.get() != this || !slider->IsInteractable()) {
+        heldDir_ = 0;
+        return;
+    }
+    int dir = 0;
+    if (Input::GetKey(KeyCode::RightArrow) || Input::GetKey(KeyCode::UpArrow)) ++dir;
+    if (Input::GetKey(KeyCode::LeftArrow) || Input::GetKey(KeyCode::DownArrow)) --dir;
+    bool pressedNow = Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::UpArrow) ||
+                      Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetKeyDown(KeyCode::DownArrow);
+    if (dir == 0) {
+        heldDir_ = 0;
+        return;
+    }
+    bool move = false;
+    if (pressedNow || dir != heldDir_) {
+        heldDir_ = dir;
+        heldFor_ = 0;
+        repeatIn_ = kRepeatDelay;
+        move = true;
+    } else {
+        heldFor_ += platform::Time::unscaledDeltaTime;
+        repeatIn_ -= platform::Time::unscaledDeltaTime;
+        if (repeatIn_ <= 0) {
+            repeatIn_ += kRepeatSeconds;
+            move = true;
+        }
+    }
+    if (move) slider->SlideTo(slider->value() + static_cast<float>(dir) * StepSize());
+}
+
+}  // namespace Mewlark
