@@ -1,6 +1,7 @@
 #include "lobby/federation_popup.h"
 
 #include "lobby/ask_popup.h"
+#include "lobby/popup_manager.h"
 #include "online/backend_server_behaviour.h"
 #include "platform/base/strings.h"
 #include "platform/core/app.h"
@@ -77,11 +78,23 @@ void FederationPopup::OnClickFacebook() {
 }
 
 void FederationPopup::OnSuccess(FederationType type) {
-    platform::SceneManager::LoadScene(platform::SceneManager::GetActiveSceneIndex());
-    AskPopup::ShowMessage(SuccessText(type));
+    std::string message = SuccessText(type);
     if (auto finish = onFinish) finish();
     // Linked: the popup goes whether or not the back key may close it.
     PopupBase::Close();
+    // The scene is rebuilt for the linked account once this call chain is
+    // over (it destroys this popup), and the player is told in the new scene,
+    // after it has set up its popup parent.
+    PopupManager* manager = PopupManager::GetInstance();
+    manager->StartRoutine(ReloadAndTell(std::move(message)));
+}
+
+platform::Routine FederationPopup::ReloadAndTell(std::string message) {
+    co_await platform::NextFrame();
+    platform::SceneManager::LoadScene(platform::SceneManager::GetActiveSceneIndex());
+    co_await platform::NextFrame();
+    co_await platform::NextFrame();
+    AskPopup::ShowMessage(message);
 }
 
 void FederationPopup::OnFailure(const std::string& error, FederationType type) {

@@ -2,14 +2,16 @@
 // FederationPopup: links this account to a sign-in provider. The Google
 // button shows only on Android, the Apple button only on iOS; Facebook
 // everywhere. While a link is in progress the buttons are disabled. A
-// successful link reloads the current scene (every screen is rebuilt for
-// the linked account) and reports "<provider> 연동 성공"; a failure enables
-// the buttons again and reports the provider and the error.
+// successful link closes the popup, reloads the current scene (every screen
+// is rebuilt for the linked account) and then reports "<provider> 연동 성공"
+// in the new scene; a failure enables the buttons again and reports the
+// provider and the error.
 #include <functional>
 
 #include "lobby/popup_base.h"
 #include "platform/backend/backend.h"
 #include "platform/core/event.h"
+#include "platform/core/routine.h"
 #include "platform/ui/selectable.h"
 
 namespace Mewlark {
@@ -54,6 +56,7 @@ public:
 private:
     void OnSuccess(platform::FederationType type);
     void OnFailure(const std::string& error, platform::FederationType type);
+    static platform::Routine ReloadAndTell(std::string message);
     platform::EventSubscription successSub_;
     platform::EventSubscription failSub_;
 };

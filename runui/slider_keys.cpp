@@ -2,6 +2,7 @@
 
 #include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/ui/rect_transform.h"
 
 namespace Mewlark {
 using platform::Input;
@@ -14,6 +15,14 @@ float SliderKeys::StepSize() const {
     return (slider->maxValue() - slider->minValue()) / 50.f;
 }
 
+bool SliderKeys::Contains(platform::Vector2 screen) const {
+    auto* rt = platform::ui::RectTransform::Of(slider->gameObject());
+    if (!rt) return false;
+    platform::Vector3 c[4];
+    rt->GetWorldCorners(c);
+    return screen.x >= c[0].x && screen.x <= c[2].x && screen.y >= c[0].y && screen.y <= c[2].y;
+}
+
 void SliderKeys::OnDisable() {
     if (focused_.get() == this) focused_ = {};
     heldDir_ = 0;
@@ -21,6 +30,11 @@ void SliderKeys::OnDisable() {
 
 void SliderKeys::Update() {
     if (!slider) return;
+    // A press on the slider gives it the keys; a press elsewhere takes them away.
+    if (Input::GetMouseButtonDown(0)) {
+        if (Contains(Input::mousePosition())) Focus();
+        else if (focused_.get() == this) focused_ = {};
+    }
     if (slider->isPressed()) Focus();
     if (focused_.get() != this || !slider->IsInteractable()) {
         heldDir_ = 0;

@@ -31,6 +31,7 @@ public:
     void RemapReferences(const platform::Remapper& m) override { m.Remap(slider); }
 
 private:
+    bool Contains(platform::Vector2 screen) const;
     static inline platform::Weak<SliderKeys> focused_;
     int heldDir_ = 0;
     float heldFor_ = 0;
