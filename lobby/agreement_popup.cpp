@@ -40,8 +40,15 @@ std::string AgreementPopup::PageTitle(const std::string& address) {
     return {};
 }
 
+namespace {
+bool IsWebAddress(const std::string& url) {
+    return platform::StartsWith(url, "http://") || platform::StartsWith(url, "https://");
+}
+}  // namespace
+
 void AgreementPopup::SetURL(const std::string& address) {
     url = address;
+    if (openBrowserButton) openBrowserButton->SetActive(IsWebAddress(address));
     if (pageTitle) pageTitle->SetText(PageTitle(address));
     if (!webView && makeWebView) webView = makeWebView();
     if (webView) {
@@ -54,7 +61,7 @@ void AgreementPopup::SetURL(const std::string& address) {
 }
 
 void AgreementPopup::OnClickOpenBrowser() {
-    if (platform::StartsWith(url, "http://") || platform::StartsWith(url, "https://")) platform::App::OpenURL(url);
+    if (IsWebAddress(url)) platform::App::OpenURL(url);
 }
 
 void AgreementPopup::Close() {
@@ -68,6 +75,7 @@ void AgreementPopup::RemapReferences(const platform::Remapper& m) {
     m.Remap(pageTitle);
     m.Remap(pageText);
     m.Remap(pageScroll);
+    m.Remap(openBrowserButton);
 }
 
 }  // namespace Mewlark

@@ -35,7 +35,11 @@ public:
 
     AgreementPopup() = default;
     AgreementPopup(const AgreementPopup& o)
-        : PopupBase(o), pageTitle(o.pageTitle), pageText(o.pageText), pageScroll(o.pageScroll) {}
+        : PopupBase(o),
+          pageTitle(o.pageTitle),
+          pageText(o.pageText),
+          pageScroll(o.pageScroll),
+          openBrowserButton(o.openBrowserButton) {}
 
     static constexpr const char* kTermsPath = "/terms";
     static constexpr const char* kPrivacyPath = "/personal";
@@ -49,6 +53,7 @@ public:
     platform::ui::Text* pageTitle = nullptr;
     platform::ui::Text* pageText = nullptr;
     platform::ui::ScrollRect* pageScroll = nullptr;
+    platform::GameObject* openBrowserButton = nullptr;  // shown for web addresses only
     std::string url;
 
     // The address of a page: the host setting followed by the path.

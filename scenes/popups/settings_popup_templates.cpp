@@ -1,5 +1,7 @@
 #include "scenes/popups/settings_popup_templates.h"
 
+#include <algorithm>
+
 #include "lobby/agreement_popup.h"
 #include "lobby/ask_popup.h"
 #include "lobby/federation_popup.h"
@@ -8,6 +10,7 @@
 #include "lobby/terms_popup.h"
 #include "online/backend_server_behaviour.h"
 #include "platform/core/resources.h"
+#include "playerdata/player_settings.h"
 #include "scenes/popups/popup_look.h"
 #include "scenes/popups/settings_popup_widgets.h"
 
@@ -21,6 +24,28 @@ using platform::Vector2;
 
 namespace {
 
+// The preview of the button row: the jump key stands where the setting puts it.
+class JumpButtonPreview : public platform::Component {
+public:
+    platform::Transform* jumpKey = nullptr;
+    void OnEnable() override {
+        sub_ = platform::EventSubscription(PlayerSettings::OnInputBtnPosChanged, [this] { Apply(); });
+        Apply();
+    }
+    void OnDisable() override { sub_.Reset(); }
+    void Apply() {
+        if (!jumpKey || !jumpKey->parent()) return;
+        int last = jumpKey->parent()->childCount() - 1;
+        jumpKey->SetSiblingIndex(std::clamp(PlayerSettings::InputButtonPosition(), 0, last));
+        if (RectTransform* rt = RectTransform::Of(jumpKey->parent()->gameObject()))
+            LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+    }
+    void RemapReferences(const platform::Remapper& m) override { m.Remap(jumpKey); }
+
+private:
+    platform::EventSubscription sub_;
+};
+
 constexpr Color kTileOff = Color::FromRGB(0xF3E6D6);
 constexpr Color kTileOn = Color::FromRGB(0xFFB26B);
 
@@ -33,9 +58,40 @@ Image* SettingRow(Transform* content, const std::string& name, const std::string
     return card;
 }
 
+// The pictures of the three steering kinds, drawn in a box of `box` units.
+void SteeringPicture(Transform* parent, int kind, float box) {
+    GameObject* g = CreateUIObject("Picture", parent);
+    RT(g)->Place({0.5f, 0.5f}, {0, box * 0.2f}, {box, box});
+    Transform* t = g->transform();
+    auto shape = [&](const char* name, SpritePtr sprite, Color c, Vector2 pos, Vector2 size, float angle = 0) {
+        Image* img = CreateImage(t, name, std::move(sprite), c, size);
+        img->raycastTarget = false;
+        RT(img)->Place({0.5f, 0.5f}, pos, size);
+        if (angle != 0) img->transform()->SetLocalEulerAngles({0, 0, angle});
+        return img;
+    };
+    if (kind == 0) {  // a phone tipped to one side, with arrows both ways
+        shape("Phone", Sprite::RoundedRect(10), Palette::Ink, {0, 0}, {box * 0.36f, box * 0.62f}, -18);
+        shape("Screen", Sprite::RoundedRect(6), Palette::Sky, {0, 0}, {box * 0.28f, box * 0.5f}, -18);
+        Icon(t, "Left", "arrow_left", {box * 0.3f, box * 0.3f}, Palette::Ink);
+        RT(t->Find("Left")->gameObject())->Place({0.5f, 0.5f}, {-box * 0.4f, -box * 0.05f}, {box * 0.3f, box * 0.3f});
+        Icon(t, "Right", "arrow_right", {box * 0.3f, box * 0.3f}, Palette::Ink);
+        RT(t->Find("Right")->gameObject())->Place({0.5f, 0.5f}, {box * 0.4f, -box * 0.05f}, {box * 0.3f, box * 0.3f});
+    } else if (kind == 1) {  // a pad with its knob pushed aside
+        shape("Pad", Sprite::Circle(), Color{0.29f, 0.23f, 0.2f, 0.25f}, {0, 0}, {box * 0.8f, box * 0.8f});
+        shape("Knob", Sprite::Circle(), Palette::Ink, {box * 0.14f, 0}, {box * 0.38f, box * 0.38f});
+    } else {  // two arrow keys
+        for (int side : {-1, 1}) {
+            Image* key = shape(side < 0 ? "LeftKey" : "RightKey", Sprite::RoundedRect(12), Palette::Ink,
+                               {static_cast<float>(side) * box * 0.25f, 0}, {box * 0.44f, box * 0.5f});
+            Icon(key->transform(), "Icon", side < 0 ? "arrow_left" : "arrow_right", {box * 0.3f, box * 0.3f});
+        }
+    }
+}
+
 // A big square choice tile (steering type): highlighted while on.
-Toggle* ChoiceTile(Transform* parent, const std::string& name, const std::string& icon, const std::string& label,
-                   Vector2 size, ToggleGroup* group) {
+Toggle* ChoiceTile(Transform* parent, const std::string& name, int kind, const std::string& label, Vector2 size,
+                   ToggleGroup* group) {
     Image* bg = CreateImage(parent, name, Sprite::RoundedRect(30), kTileOff, size);
     Toggle* t = bg->gameObject()->AddComponent<Toggle>();
     t->targetGraphic = bg;
@@ -43,9 +99,7 @@ Toggle* ChoiceTile(Transform* parent, const std::string& name, const std::string
     on->raycastTarget = false;
     RT(on)->Stretch();
     t->graphic = on;
-    Icon(bg->transform(), "Icon", icon, {size.y * 0.42f, size.y * 0.42f}, Palette::Ink);
-    RT(bg->transform()->Find("Icon")->gameObject())->Place({0.5f, 0.5f}, {0, size.y * 0.12f},
-                                                         {size.y * 0.42f, size.y * 0.42f});
+    SteeringPicture(bg->transform(), kind, size.y * 0.5f);
     Text* l = Label(bg->transform(), "Label", label, 30, Palette::Ink, TextAlignment::Center, {size.x, 44}, true);
     RT(l)->Place({0.5f, 0}, {0, 14}, {size.x, 44});
     t->SetGroup(group);
@@ -90,11 +144,10 @@ void BuildSteering(OptionPopup* popup, Transform* content) {
     auto* group = tiles->AddComponent<ToggleGroup>();
     struct Kind {
         const char* name;
-        const char* icon;
         const char* label;
-    } kinds[] = {{"Tilt", "arrow_right", "기울기"}, {"Joystick", "play", "조이스틱"}, {"Button", "arrow_up", "버튼"}};
+    } kinds[] = {{"Tilt", "기울기"}, {"Joystick", "조이스틱"}, {"Button", "버튼"}};
     for (int i = 0; i < 3; ++i) {
-        Toggle* t = ChoiceTile(tiles->transform(), kinds[i].name, kinds[i].icon, kinds[i].label, {176, 170}, group);
+        Toggle* t = ChoiceTile(tiles->transform(), kinds[i].name, i, kinds[i].label, {176, 170}, group);
         RT(t)->Place({0.5f, 0.5f}, {static_cast<float>(i - 1) * 194.f, 0}, {176, 170});
         t->onValueChanged.AddBound(popup, [i](OptionPopup* p, bool) { p->OnControlChanged(i); });
         popup->controlTypeList.push_back(t);
@@ -182,11 +235,14 @@ void BuildSteering(OptionPopup* popup, Transform* content) {
     row->childControlHeight = false;
     row->childForceExpandWidth = false;
     row->childForceExpandHeight = false;
-    for (const char* icon : {"arrow_left", "arrow_up", "arrow_right"}) {
-        Color c = std::string(icon) == "arrow_up" ? Palette::Primary : Palette::Sky;
-        Image* key = CreateImage(preview->transform(), icon, Sprite::RoundedRect(24), c, {110, 90});
+    auto* follow = preview->AddComponent<JumpButtonPreview>();
+    for (const char* icon : {"arrow_left", "arrow_right", "arrow_up"}) {
+        bool jump = std::string(icon) == "arrow_up";
+        Image* key = CreateImage(preview->transform(), icon, Sprite::RoundedRect(24),
+                                 jump ? Palette::Primary : Palette::Sky, {110, 90});
         key->raycastTarget = false;
         Icon(key->transform(), "Icon", icon, {50, 50});
+        if (jump) follow->jumpKey = key->transform();
     }
     btn->gameObject()->SetActive(false);
 }
@@ -246,7 +302,7 @@ void BuildOptionPopup(GameObject* root) {
 
 void BuildTermsPopup(GameObject* root) {
     auto* popup = root->AddComponent<TermsPopup>();
-    const Vector2 panelSize{660, 980};
+    const Vector2 panelSize{660, 1070};
     PopupFrame f = BuildPopupFrame(root, popup, panelSize, "약관 동의");
     Transform* panel = f.panel->transform();
 
@@ -295,7 +351,7 @@ void BuildTermsPopup(GameObject* root) {
         *targets[i] = t;
         y -= 96;
     }
-    Button* start = SecondaryButton(panel, "Start", "선택 항목 동의하고 시작", {580, 96});
+    Button* start = SecondaryButton(panel, "Start", "선택한 항목으로 시작하기", {580, 96});
     RT(start)->Place({0.5f, 0}, {0, 40}, {580, 96});
     start->onClick.AddBound(popup, &TermsPopup::OnClickStart);
 }
@@ -320,19 +376,18 @@ void BuildAgreementPopup(GameObject* root) {
     srt->Stretch();
     srt->SetOffsetMin({20, 16});
     srt->SetOffsetMax({-20, -16});
-    GameObject* holder = CreateUIObject("Body", scroll->content->transform());
-    Text* body = Label(holder->transform(), "Text", "", 26, Palette::Ink, TextAlignment::TopLeft, {540, 100});
+    // The text grows to its lines; the list's content grows with it.
+    Text* body = Label(scroll->content->transform(), "Text", "", 26, Palette::Ink, TextAlignment::TopLeft, {540, 100});
     body->lineSpacing = 1.15f;
-    RT(body)->Stretch();
-    auto* fit = holder->AddComponent<ContentSizeFitter>();
+    auto* fit = body->gameObject()->AddComponent<ContentSizeFitter>();
     fit->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
-    body->gameObject()->AddComponent<LayoutElement>();
     popup->pageText = body;
     popup->pageScroll = scroll;
 
     Button* web = SecondaryButton(panel, "OpenBrowser", "브라우저에서 보기", {300, 84});
     RT(web)->Place({0, 0}, {34, 40}, {300, 84});
     web->onClick.AddBound(popup, &AgreementPopup::OnClickOpenBrowser);
+    popup->openBrowserButton = web->gameObject();
     Button* ok = PrimaryButton(panel, "Ok", "확인", {240, 84});
     RT(ok)->Place({1, 0}, {-34, 40}, {240, 84});
     ok->onClick.AddBound(popup, [](AgreementPopup* p) { p->Close(); });
@@ -340,7 +395,7 @@ void BuildAgreementPopup(GameObject* root) {
 
 void BuildFederationPopup(GameObject* root) {
     auto* popup = root->AddComponent<FederationPopup>();
-    const Vector2 panelSize{620, 720};
+    const Vector2 panelSize{620, 690};
     PopupFrame f = BuildPopupFrame(root, popup, panelSize, "계정 연동");
     Transform* panel = f.panel->transform();
     Button* close = CloseButton(panel);
@@ -348,33 +403,42 @@ void BuildFederationPopup(GameObject* root) {
     close->gameObject()->SetActive(false);
     popup->closeButton = close;
 
+    Image* hero = Icon(panel, "Cat", "cat", {120, 120}, Palette::Primary);
+    RT(hero)->Place({0.5f, 1}, {0, -90}, {120, 120});
     Text* text = Label(panel, "Text",
                        "게스트 계정은 기기를 바꾸거나 앱을 지우면\n데이터가 사라질 수 있어요.\n계정을 연동해 고양이들을 지켜 주세요!",
-                       28, Palette::Ink, TextAlignment::Center, {560, 150});
-    RT(text)->Place({0.5f, 1}, {0, -100}, {560, 150});
+                       28, Palette::Ink, TextAlignment::Center, {560, 140});
+    RT(text)->Place({0.5f, 1}, {0, -218}, {560, 140});
 
     GameObject* list = CreateUIObject("Buttons", panel);
-    RT(list)->Place({0.5f, 0}, {0, 44}, {520, 400});
+    RT(list)->Place({0.5f, 1}, {0, -384}, {520, 340});
     auto* col = list->AddComponent<VerticalLayoutGroup>();
     col->spacing = 22;
-    col->childAlignment = TextAnchor::LowerCenter;
+    col->childAlignment = TextAnchor::UpperCenter;
     col->childControlWidth = false;
     col->childControlHeight = false;
     col->childForceExpandWidth = false;
     col->childForceExpandHeight = false;
+    // A provider button: its mark (a letter on a disc) and its label.
     auto provider = [&](const std::string& name, const std::string& label, Color color, Color ink,
-                        const std::string& icon) {
+                        const std::string& mark, Color markDisc, Color markInk) {
         Button* b = CreateButton(list->transform(), name, label, {520, 104}, color, ink);
-        Image* ic = Icon(b->transform(), "Icon", icon, {52, 52}, ink);
-        RT(ic)->Place({0, 0.5f}, {34, 0}, {52, 52});
+        if (Text* l = LabelOf(b)) l->margin = {90, 4, 16, 4};
+        Image* disc = CreateImage(b->transform(), "Mark", Sprite::Circle(), markDisc, {62, 62});
+        disc->raycastTarget = false;
+        RT(disc)->Place({0, 0.5f}, {26, 0}, {62, 62});
+        Text* m = Label(disc->transform(), "Letter", mark, 40, markInk, TextAlignment::Center, {62, 62}, true);
+        RT(m)->Stretch();
         return b;
     };
-    popup->googlePlayGameService =
-        provider("Google", "Google 계정으로 연동", Palette::White, Palette::Ink, "play");
+    popup->googlePlayGameService = provider("Google", "Google 계정으로 연동", Palette::White, Palette::Ink, "G",
+                                            Color::FromRGB(0xF1F3F4), Color::FromRGB(0x4285F4));
     popup->googlePlayGameService->onClick.AddBound(popup, &FederationPopup::OnClickGooglePlayGameService);
-    popup->appleGameCenter = provider("Apple", "Apple로 연동", Color::FromRGB(0x2B2B2B), Palette::White, "heart");
+    popup->appleGameCenter = provider("Apple", "Apple로 연동", Color::FromRGB(0x2B2B2B), Palette::White, "A",
+                                      Palette::White, Color::FromRGB(0x2B2B2B));
     popup->appleGameCenter->onClick.AddBound(popup, &FederationPopup::OnClickAppleGameCenter);
-    popup->facebook = provider("Facebook", "Facebook으로 연동", Color::FromRGB(0x4A72C9), Palette::White, "mail");
+    popup->facebook = provider("Facebook", "Facebook으로 연동", Color::FromRGB(0x4A72C9), Palette::White, "f",
+                               Palette::White, Color::FromRGB(0x4A72C9));
     popup->facebook->onClick.AddBound(popup, &FederationPopup::OnClickFacebook);
 }
 
@@ -383,6 +447,8 @@ void BuildNickNamePopup(GameObject* root) {
     const Vector2 panelSize{620, 600};
     PopupFrame f = BuildPopupFrame(root, popup, panelSize, "닉네임 설정");
     Transform* panel = f.panel->transform();
+    Button* close = CloseButton(panel);
+    close->onClick.AddBound(popup, [](NickNamePopup* p) { p->Close(); });
 
     Text* text = Label(panel, "Text", "랭킹에 표시될 닉네임을 정해 주세요.", 30, Palette::Ink, TextAlignment::Center,
                        {560, 60});

@@ -47,13 +47,16 @@ Slider* SwitchSlider(Transform* parent, const std::string& name) {
     Slider* s = g->AddComponent<Slider>();
     Image* track = CreateImage(g->transform(), "Background", Sprite::RoundedRect(31), Palette::Neutral, size);
     RT(track)->Stretch();
+    // The fill is no larger than the knob at its left end, so "off" shows no colour.
+    const float knob = size.y - 10;
     GameObject* fillArea = CreateUIObject("Fill Area", g->transform());
     RT(fillArea)->Stretch();
-    RT(fillArea)->SetSizeDelta({-size.y, 0});
-    Image* fill = CreateImage(fillArea->transform(), "Fill", Sprite::RoundedRect(31), Palette::Secondary, {0, 0});
+    RT(fillArea)->SetOffsetMin({size.y * 0.5f, 5});
+    RT(fillArea)->SetOffsetMax({-size.y * 0.5f, -5});
+    Image* fill = CreateImage(fillArea->transform(), "Fill", Sprite::RoundedRect(knob * 0.5f), Palette::Secondary, {0, 0});
     RectTransform* fr = RT(fill);
     fr->SetAnchors({0, 0}, {0, 1});
-    fr->SetSizeDelta({size.y, 0});
+    fr->SetSizeDelta({knob, 0});
     fill->raycastTarget = false;
     GameObject* handleArea = CreateUIObject("Handle Slide Area", g->transform());
     RT(handleArea)->Stretch();

@@ -1,5 +1,6 @@
 #include "scenes/upgrade/upgrade_popup_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -74,9 +75,9 @@ SpritePtr StarSprite(Color top, Color bottom, const std::string& name) {
     return Paint(56, 56, InStar, [=](float, float y) { return Mix(bottom, top, y); }, name);
 }
 
-// The card of a skill at its maximum: a warm gold gradient with a light rim,
-// drawn at the row's own size so its corners stay round.
-SpritePtr FullUpBackground() {
+// A skill's card, drawn at the row's own size so its corners stay round: a
+// soft gradient with a rim of its own colour.
+SpritePtr CardBackground(Color top, Color bottom, Color rim, float rimWidth, const std::string& name) {
     const int w = static_cast<int>(kItemSize.x), h = static_cast<int>(kItemSize.y);
     const float r = 30.f;
     auto inside = [=](float x, float y) {
@@ -86,11 +87,14 @@ SpritePtr FullUpBackground() {
     };
     auto color = [=](float x, float y) {
         float px = x * static_cast<float>(w), py = y * static_cast<float>(h);
-        float rim = std::min({px, py, static_cast<float>(w) - px, static_cast<float>(h) - py});
-        if (rim < 6) return Color::FromRGB(0xF5B83A);
-        return Mix(Color::FromRGB(0xFFE7A8), Color::FromRGB(0xFFF6DA), y);
+        float cx = std::clamp(px, r, static_cast<float>(w) - r), cy = std::clamp(py, r, static_cast<float>(h) - r);
+        float fromEdge = r - std::sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy));
+        if (px > r && px < static_cast<float>(w) - r) fromEdge = std::min(py, static_cast<float>(h) - py);
+        else if (py > r && py < static_cast<float>(h) - r) fromEdge = std::min(px, static_cast<float>(w) - px);
+        if (fromEdge < rimWidth) return rim;
+        return Mix(bottom, top, y);
     };
-    return Paint(w, h, inside, color, "upgrade_full_bg");
+    return Paint(w, h, inside, color, name);
 }
 
 // A price button: a currency icon and the price (the price text is returned).
@@ -98,8 +102,10 @@ Button* PriceButton(Transform* parent, const std::string& name, Color color, con
                     const std::string& caption, Vector2 size, Text*& price) {
     Button* b = CreateButton(parent, name, "", size, color, Palette::White);
     if (Text* l = LabelOf(b)) l->gameObject()->SetActive(false);
-    Image* ic = Icon(b->transform(), "Icon", icon, {50, 50});
-    RT(ic)->Place({0, 0.5f}, {14, caption.empty() ? 0.f : -10.f}, {50, 50});
+    Image* disc = CreateImage(b->transform(), "IconDisc", Sprite::Circle(), Palette::White, {58, 58});
+    disc->raycastTarget = false;
+    RT(disc)->Place({0, 0.5f}, {12, caption.empty() ? 0.f : -10.f}, {58, 58});
+    Icon(disc->transform(), "Icon", icon, {46, 46});
     if (!caption.empty()) {
         Text* c = Label(b->transform(), "Caption", caption, 22, Palette::White, TextAlignment::Center,
                         {size.x, 30}, true);
@@ -111,23 +117,24 @@ Button* PriceButton(Transform* parent, const std::string& name, Color color, con
     price->outlineColor = Color{0.25f, 0.16f, 0.1f, 0.55f};
     price->outlineWidth = 2;
     price->wordWrap = false;
-    RT(price)->Place({1, 0.5f}, {-10, caption.empty() ? 0.f : -12.f}, {size.x - 70, 50});
+    RT(price)->Place({1, 0.5f}, {-10, caption.empty() ? 0.f : -12.f}, {size.x - 80, 50});
     return b;
 }
 
 UpgradeSkillItem* BuildItem(Transform* parent) {
-    Image* bg = CreateImage(parent, "SkillItem", Sprite::RoundedRect(30), Palette::White, kItemSize);
+    static const SpritePtr normalBg =
+        CardBackground(Color::FromRGB(0xFFF7EC), Color::FromRGB(0xFFEBD3), kCardLine, 3, "upgrade_card_bg");
+    static const SpritePtr fullBg = CardBackground(Color::FromRGB(0xFFF3C4), Color::FromRGB(0xFFDB7A),
+                                                   Color::FromRGB(0xF5B83A), 6, "upgrade_full_bg");
+    Image* bg = CreateImage(parent, "SkillItem", normalBg, Palette::White, kItemSize);
     bg->raycastTarget = false;
-    Shadow* sh = bg->gameObject()->AddComponent<Shadow>();
-    sh->effectDistance = {0, -5};
-    sh->effectColor = Color{0.45f, 0.3f, 0.15f, 0.22f};
     auto* item = bg->gameObject()->AddComponent<UpgradeSkillItem>();
     Transform* t = bg->transform();
     item->bgImg = bg;
-    item->notFullUpBgSprite = Sprite::RoundedRect(30);
-    item->fullUpBgSprite = FullUpBackground();
+    item->notFullUpBgSprite = normalBg;
+    item->fullUpBgSprite = fullBg;
 
-    Image* disc = CreateImage(t, "IconDisc", Sprite::Circle(), kCard, {132, 132});
+    Image* disc = CreateImage(t, "IconDisc", Sprite::Circle(), Palette::White, {132, 132});
     disc->raycastTarget = false;
     RT(disc)->Place({0, 0.5f}, {22, 0}, {132, 132});
     Image* icon = Icon(disc->transform(), "SkillIcon", "star", {100, 100});

@@ -200,6 +200,13 @@ TEST_F(SettingsTest, TheTermsLinksOpenOurOwnPages) {
         EXPECT_EQ(page->pageTitle->text, c.title);
         EXPECT_NE(page->pageText->text.find(c.words), std::string::npos);
         EXPECT_EQ(page->url, c.index == 0 ? "/terms" : "/personal");
+        EXPECT_FALSE(page->openBrowserButton->activeSelf());  // no web address to hand on
+        // The whole page scrolls: its text is taller than the view.
+        h.Frame();
+        platform::Vector3 view[4], content[4];
+        RectTransform::Of(page->pageScroll->gameObject())->GetWorldCorners(view);
+        page->pageScroll->content->GetWorldCorners(content);
+        EXPECT_GT(content[1].y - content[0].y, 1.5f * (view[1].y - view[0].y));
         page->Close();
         EXPECT_EQ(Prefs::GetInt(AgreementPopup::kAgreementKey, 0), 1);
     }
@@ -227,6 +234,7 @@ TEST_F(SettingsTest, AConnectedWebViewShowsThePageAtTheConfiguredHost) {
     });
     auto* page = PopupManager::GetInstance()->OpenPopup<AgreementPopup>();
     page->SetURL(AgreementPopup::PageURL(AgreementPopup::kPrivacyPath));
+    EXPECT_TRUE(page->openBrowserButton->activeSelf());
     page->OnClickOpenBrowser();
     page->Close();
     AgreementPopup::makeWebView = nullptr;
