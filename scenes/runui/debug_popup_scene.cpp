@@ -39,8 +39,8 @@ ValueSlider* SliderRow(Transform* parent, const std::string& name, float y) {
 }  // namespace
 
 DebugPopup* BuildDebugPopup(Transform* parent) {
-    Image* panel = CreateImage(parent, "DebugPopup", Sprite::RoundedRect(28), kGlass, {680, 760});
-    RT(panel)->Place({0.5f, 0.5f}, {0, 40}, {680, 760});
+    Image* panel = CreateImage(parent, "DebugPopup", Sprite::RoundedRect(28), kGlass, {680, 690});
+    RT(panel)->Place({0.5f, 0.5f}, {0, 40}, {680, 690});
     auto* debug = panel->gameObject()->AddComponent<DebugPopup>();
     Transform* t = panel->transform();
     Text* title = Label(t, "Title", "튜닝", 34, Palette::White, TextAlignment::Left, {300, 50}, true);
@@ -52,8 +52,8 @@ DebugPopup* BuildDebugPopup(Transform* parent) {
     Button* log = SecondaryButton(t, "DebugLogButton", "디버그 로그", {220, 64});
     RT(log)->Place({1, 1}, {-20, -16}, {220, 64});
     log->onClick.AddBound(debug, &DebugPopup::OnToggleDebugLog);
-    Text* text = Label(t, "DebugText", "", 22, Palette::White, TextAlignment::TopLeft, {640, 150});
-    RT(text)->Place({0.5f, 0}, {0, 20}, {640, 150});
+    Text* text = Label(t, "DebugText", "", 22, Palette::White, TextAlignment::TopLeft, {640, 80});
+    RT(text)->Place({0.5f, 0}, {0, 12}, {640, 80});
     debug->debugText = text;
     panel->gameObject()->SetActive(false);
     return debug;

@@ -27,6 +27,8 @@
 #include "scenes/popups/popup_templates.h"
 #include "scenes/popups/settings_popup_templates.h"
 #include "scenes/upgrade/upgrade_popup_scene.h"
+#include "runui/debug_popup.h"
+#include "scenes/runui/debug_popup_scene.h"
 
 namespace Mewlark {
 namespace {
@@ -207,6 +209,20 @@ TEST_F(SettingsRenderTest, FederationPopup) {
     auto blue = [](Color c) { return c.b > 0.7f && c.r < 0.4f && c.g < 0.55f; };
     EXPECT_GT(pic.Share(200, 780, 600, 860, blue), 0.5);  // Facebook
     EXPECT_GT(pic.Share(200, 650, 600, 740, Light), 0.6);  // Google on Android
+}
+
+TEST_F(SettingsRenderTest, TuningPanelOfTheRunHud) {
+    platform::Prefs::SetFloat(DebugPopup::speedValStr, 120);
+    Canvas* canvas = CreateCanvas("Hud", 5);
+    DebugPopup* panel = Scenes::BuildDebugPopup(canvas->transform());
+    panel->gameObject()->SetActive(true);
+    panel->debugText->SetText("distance 523 m  fps 60");
+    Picture pic;
+    ASSERT_TRUE(Shoot("debug_popup.png", pic));
+    // Four rows of sliders on the dark glass, each with its orange fill.
+    auto orange = [](Color c) { return c.r > 0.9f && c.g > 0.5f && c.g < 0.7f && c.b < 0.4f; };
+    EXPECT_GT(pic.Share(60, 300, 560, 800, orange), 0.01);
+    EXPECT_GT(pic.Share(60, 300, 660, 800, Light), 0.03);
 }
 
 }  // namespace
