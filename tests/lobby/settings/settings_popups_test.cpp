@@ -386,6 +386,26 @@ TEST_F(SettingsTest, ArrowKeysMoveTheSliderLastPressed) {
     EXPECT_FLOAT_EQ(s->value(), 25);  // the first slider no longer has them
 }
 
+TEST_F(SettingsTest, SlidersFollowAMouseDrag) {
+    auto* p = Open<OptionPopup>();
+    platform::Vector3 c[4];
+    RectTransform::Of(p->tiltSensitivitySlider->gameObject())->GetWorldCorners(c);
+    float y = (c[0].y + c[1].y) / 2;
+    // From the handle to the far right end: the top of the range.
+    platform::Vector3 hc[4];
+    p->tiltSensitivitySlider->handleRect->GetWorldCorners(hc);
+    EventSystem::Drag({(hc[0].x + hc[2].x) / 2, y}, {c[2].x + 40, y});
+    h.Frame();
+    EXPECT_FLOAT_EQ(p->tiltSensitivitySlider->value(), 25);
+    EXPECT_FLOAT_EQ(PlayerSettings::TiltSensitivity(), 2.5f);
+    // Back to the middle of the track.
+    p->tiltSensitivitySlider->handleRect->GetWorldCorners(hc);
+    EventSystem::Drag({(hc[0].x + hc[2].x) / 2, y}, {(c[0].x + c[2].x) / 2, y});
+    h.Frame();
+    EXPECT_NEAR(p->tiltSensitivitySlider->value(), 13, 1);
+    EXPECT_NEAR(PlayerSettings::TiltSensitivity(), p->tiltSensitivitySlider->value() * 0.1f, 1e-5);
+}
+
 TEST_F(SettingsTest, TheTestBallRollsWithTheTiltWhileTheGameIsPaused) {
     PlayerSettings::SetTiltSensitivity(0.5f);
     auto* p = Open<OptionPopup>();
