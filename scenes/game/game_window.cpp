@@ -15,6 +15,8 @@
 #include "platform/ui_imgui/ui_imgui.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/popups/popup_templates.h"
+#include "scenes/popups/settings_popup_templates.h"
+#include "scenes/upgrade/upgrade_popup_scene.h"
 #include "scenes/title/title_scene.h"
 
 namespace Mewlark::Scenes {
@@ -53,6 +55,8 @@ int RunWindowedGame(std::vector<std::string>& args) {
     platform::ui::InstallImGuiDrawing();
     platform::ads::AdOverlay::Install();
     RegisterPopupTemplates();
+    RegisterSettingsPopupTemplates();
+    RegisterUpgradePopupTemplate();
     RegisterTitleScene();
     RegisterGameScene(GameSceneOptions{});
     platform::SceneManager::LoadScene(kLobbyScene);

@@ -1,6 +1,7 @@
 #include "scenes/runui/run_hud_scene.h"
 
 #include "lobby/ask_popup.h"
+#include "lobby/option_popup.h"
 #include "lobby/popup_manager.h"
 #include "platform/core/resources.h"
 #include "platform/ui/layout.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/ui_factory.h"
 #include "run/player_controller.h"
 #include "runui/fish_ui_obj.h"
+#include "runui/debug_popup.h"
 #include "runui/game_over_ui.h"
 #include "runui/main_game_ui.h"
 #include "runui/new_record_ui.h"
@@ -17,6 +19,8 @@
 #include "runui/skill_timer_ui.h"
 #include "scenes/popups/popup_look.h"
 #include "scenes/popups/popup_templates.h"
+#include "scenes/popups/settings_popup_templates.h"
+#include "scenes/runui/debug_popup_scene.h"
 #include "scenes/runui/hud_icons.h"
 
 namespace Mewlark::Scenes {
@@ -541,6 +545,8 @@ PauseUI* BuildPause(MainGameUI* hud, Transform* canvas) {
 MainGameUI* BuildRunHud(GameObject* sceneRoot, PlayerController* player) {
     if (!player && sceneRoot) player = sceneRoot->GetComponentInChildren<PlayerController>(true);
     if (!platform::Resources::HasTemplate(PopupManager::TemplatePath(AskPopup::kClassName))) RegisterPopupTemplates();
+    if (!platform::Resources::HasTemplate(PopupManager::TemplatePath(OptionPopup::kClassName)))
+        RegisterSettingsPopupTemplates();
 
     Canvas* canvas = CreateCanvas("MainGameUI");
     GameObject* root = canvas->gameObject();
@@ -576,15 +582,9 @@ MainGameUI* BuildRunHud(GameObject* sceneRoot, PlayerController* player) {
     Button* debugBtn = version->gameObject()->AddComponent<Button>();
     debugBtn->onClick.AddBound(hud, &MainGameUI::OnDebugToggle);
     hud->versionText = version;
-    Image* debugPanel = Glass(st, "DebugPopup", {680, 300}, 24);
-    RT(debugPanel)->Place({0.5f, 0.5f}, {0, 0}, {680, 300});
-    Text* debugText = CreateText(debugPanel->transform(), "DebugText", "", 24, Palette::White, TextAlignment::TopLeft,
-                                 {640, 260});
-    RT(debugText)->Stretch();
-    debugText->margin = {20, 20, 20, 20};
-    debugPanel->gameObject()->SetActive(false);
+    DebugPopup* debugPanel = BuildDebugPopup(st);
     hud->DebugPopup = debugPanel->gameObject();
-    hud->debugText = debugText;
+    hud->debugText = debugPanel->debugText;
 
     hud->newRecordUI = BuildNewRecord(st);
     hud->gameOverUI = BuildGameOver(st);
@@ -601,8 +601,8 @@ MainGameUI* BuildRunHud(GameObject* sceneRoot, PlayerController* player) {
     hud->askQuestion = [](const std::string& text, std::function<void()> onYes) {
         AskPopup::ShowQuestion(text, std::move(onYes));
     };
-    // The option popup comes with the lobby; until its template exists the
-    // option button only pauses.
+    // The option button opens the option popup over the pause panel; without
+    // its template it only pauses.
     hud->openOptionPopup = [] {
         if (!platform::Resources::HasTemplate(PopupManager::TemplatePath("OptionPopup"))) return false;
         return PopupManager::GetInstance()->OpenPopup("OptionPopup") != nullptr;
