@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -185,13 +186,42 @@ int Admin(std::vector<std::string> args) {
     return failures ? 1 : 0;
 }
 
+HttpFrontOptions FrontOptionsFromSettings() {
+    HttpFrontOptions f;
+    auto num = [](const char* key, int fallback) { return static_cast<int>(Config::GetInt(key, fallback)); };
+    f.host = Config::Get("server.host", "127.0.0.1");
+    f.port = num("server.port", 8080);
+    f.workers = num("server.threads", f.workers);
+    f.ioThreads = num("server.io.threads", f.ioThreads);
+    f.queue = num("server.queue", f.queue);
+    f.requestSeconds = num("server.limits.request.seconds", f.requestSeconds);
+    f.idleSeconds = num("server.limits.idle.seconds", f.idleSeconds);
+    f.connectionsPerAddress = num("server.limits.connections.peraddress", f.connectionsPerAddress);
+    f.connections = num("server.limits.connections", f.connections);
+    for (auto& part : platform::Split(Config::Get("server.trustedproxies"), ',')) {
+        std::string t = platform::Trim(part);
+        if (!t.empty()) f.trustedProxies.push_back(t);
+    }
+    if (Config::GetBool("server.trustforwardedfor", false) && f.trustedProxies.empty())
+        platform::Log::Warning(
+            "settings: server.trustforwardedfor is replaced by server.trustedproxies (the proxies' addresses); "
+            "X-Forwarded-For is ignored");
+    f.accessLog = Config::Get("server.log.access");
+    return f;
+}
+
+// Every connection is a descriptor: take as many as the hard limit allows.
+void RaiseDescriptorLimit() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+
 int Serve(std::vector<std::string> args) {
     std::string db, charts;
-    HttpFrontOptions front;
-    front.host = Config::Get("server.host", "127.0.0.1");
-    front.port = static_cast<int>(Config::GetInt("server.port", 8080));
-    front.threads = static_cast<int>(Config::GetInt("server.threads", 64));
-    front.trustForwardedFor = Config::GetBool("server.trustforwardedfor", false);
+    HttpFrontOptions front = FrontOptionsFromSettings();
     for (size_t i = 0; i < args.size(); ++i) {
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
@@ -229,6 +259,7 @@ int Serve(std::vector<std::string> args) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    RaiseDescriptorLimit();
     auto storage = OpenStorage(db);
     if (!storage) return 1;
     std::string engine = storage->EngineName();

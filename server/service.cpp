@@ -289,11 +289,9 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceConfig config)
 
 int64_t Service::Now() const { return config_.clock(); }
 
-Reply Service::Handle(std::string_view op, std::string_view bodyText, const CallContext& ctx) {
-    struct OpInfo {
-        Access access;
-        Handler handler;
-    };
+bool Service::Ready() { return storage_->Ping(); }
+
+const std::unordered_map<std::string_view, Service::OpInfo>& Service::Ops() {
     static const std::unordered_map<std::string_view, OpInfo> ops = {
         {"auth/guest/signup", {Access::Login, &Service::GuestSignup}},
         {"auth/guest/login", {Access::Login, &Service::GuestLogin}},
@@ -333,6 +331,13 @@ Reply Service::Handle(std::string_view op, std::string_view bodyText, const Call
         {"admin/ranking/create", {Access::Admin, &Service::AdminRankingCreate}},
         {"admin/ranking/list", {Access::Admin, &Service::AdminRankingList}},
     };
+    return ops;
+}
+
+bool Service::KnowsCall(std::string_view op) const { return Ops().count(op) > 0; }
+
+Reply Service::Handle(std::string_view op, std::string_view bodyText, const CallContext& ctx) {
+    const auto& ops = Ops();
     auto it = ops.find(op);
     if (it == ops.end()) return Fail(404, "NotFoundException", "unknown call");
     const OpInfo& info = it->second;

@@ -33,6 +33,7 @@ struct CallContext {
 struct Reply {
     int status = 200;
     Json body = Json::object();
+    int retryAfterSeconds = 0;  // > 0: the front sends Retry-After (429, 503)
 };
 
 struct SeedRanking {
@@ -61,8 +62,17 @@ public:
     struct Call;
     using Handler = Reply (Service::*)(Call&);
     enum class Access { Login, User, Admin };
+    struct OpInfo {
+        Access access;
+        Handler handler;
+    };
+    // True for the calls Handle serves ("table/update", ...).
+    bool KnowsCall(std::string_view op) const;
+    // True when the storage answers (the readiness check).
+    bool Ready();
 
 private:
+    static const std::unordered_map<std::string_view, OpInfo>& Ops();
     Service(std::unique_ptr<Storage> storage, ServiceConfig config);
 
     int64_t Now() const;

@@ -64,6 +64,7 @@ public:
     // Engines that merge JSON objects in SQL (PostgreSQL's jsonb ||) run
     // column updates as one statement through Autocommit.
     virtual bool MergesJsonInSql() const { return false; }
+    virtual int64_t WalBytes() { return -1; }
     virtual void Autocommit(const std::function<void(SqlTx&)>& fn) { Write(fn); }
 };
 

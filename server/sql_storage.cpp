@@ -99,6 +99,16 @@ bool SqlStorage::AccountActive(SqlTx& tx, int64_t accountId) {
     return !rows.empty() && rows[0].IsNull(0);
 }
 
+bool SqlStorage::Ping() {
+    try {
+        bool ok = false;
+        engine_->Read([&](SqlTx& tx) { ok = !tx.Query("SELECT 1", {}).empty(); });
+        return ok;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // ---- meta ----
 
 std::optional<std::string> SqlStorage::PutMetaIfAbsent(const std::string& key, const std::string& value) {

@@ -12,6 +12,8 @@ class SqlStorage : public Storage {
 public:
     explicit SqlStorage(std::unique_ptr<SqlEngine> engine);
     std::string EngineName() const override { return engine_->Name(); }
+    bool Ping() override;
+    int64_t WalBytes() override { return engine_->WalBytes(); }
 
     std::optional<std::string> PutMetaIfAbsent(const std::string& key, const std::string& value) override;
     std::optional<std::string> GetMeta(const std::string& key) override;

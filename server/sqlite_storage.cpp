@@ -1,6 +1,7 @@
 #include "server/sqlite_storage.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -251,6 +252,10 @@ public:
     }
 
     std::string Name() const override { return "sqlite"; }
+    int64_t WalBytes() override {
+        struct stat st{};
+        return ::stat((opts_.path + "-wal").c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    }
     std::string LockSuffix() const override { return ""; }
 
     // Writes are group-committed: callers queue their transaction, one writer
@@ -376,6 +381,12 @@ private:
         }
     }
 
+    // Passive checkpoints after writes copy the log back without waiting for
+    // anyone; they cannot restart the log while readers still use its end,
+    // so under steady load it would grow for ever. Once it passes
+    // walLimitBytes a truncating checkpoint waits (up to the busy timeout)
+    // for the readers of the moment to finish -- every read here is one short
+    // transaction -- and starts the log again from empty.
     void CheckpointLoop() {
         std::unique_lock<std::mutex> lock(ckMu_);
         uint64_t seen = 0;
@@ -387,11 +398,19 @@ private:
             lock.unlock();
             int logFrames = 0, done = 0;
             sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+            if (WalBytes() > opts_.walLimitBytes) {
+                int rc = sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                   &logFrames, &done);
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                    platform::Log::Warning(std::string("storage: sqlite checkpoint failed: ") +
+                                           sqlite3_errmsg(checkpointConn_->db()));
+                truncations_.fetch_add(rc == SQLITE_OK ? 1 : 0, std::memory_order_relaxed);
+            }
             lock.lock();
         }
         lock.unlock();
         int a = 0, b = 0;
-        sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &a, &b);
+        sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &a, &b);
     }
 
     SqliteOptions opts_;
@@ -411,6 +430,7 @@ private:
     std::condition_variable ckCv_;
     bool stop_ = false;
     std::atomic<uint64_t> writes_{0};
+    std::atomic<uint64_t> truncations_{0};
 };
 
 }  // namespace

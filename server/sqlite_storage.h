@@ -17,6 +17,7 @@ struct SqliteOptions {
     std::string synchronous = "NORMAL";  // NORMAL or FULL
     int readConnections = 16;
     int busyTimeoutMs = 5000;
+    int64_t walLimitBytes = 64LL << 20;  // past this, a truncating checkpoint restarts the log
 };
 
 // nullptr (and an error in the log) when the file cannot be opened or its

@@ -85,6 +85,10 @@ class Storage {
 public:
     virtual ~Storage() = default;
     virtual std::string EngineName() const = 0;
+    // True when the database answers a trivial query now.
+    virtual bool Ping() = 0;
+    // Bytes in the write-ahead log file; -1 where the engine keeps none.
+    virtual int64_t WalBytes() { return -1; }
 
     // Settings the service keeps in its own database (the token key). Returns
     // the value now stored: the existing one, or `value` when there was none.
