@@ -7,6 +7,7 @@
 // and get back an HTTP-style status with a JSON body. Failures carry
 // {"errorCode": ..., "message": ...}; a refused call changes nothing.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,8 @@ public:
     // charts and rankings were added.
     int SeedCharts(const std::string& dir);
     int SeedRankings(const std::vector<SeedRanking>& rankings);
+    // Deletes expired and ended sessions; returns how many (-1: storage failed).
+    int64_t PurgeSessions();
 
     Storage& storage() { return *storage_; }
     const ServiceConfig& config() const { return config_; }
@@ -77,8 +80,8 @@ private:
 
     int64_t Now() const;
     bool Authenticate(Call& call, Reply& error);
-    std::optional<bool> SessionActiveCached(const std::string& sid);  // nullopt: storage failed
-    void ForgetSession(const std::string& sid);
+    Reply CheckAdminKey(const CallContext& ctx);
+    void Audit(std::string_view op, const CallContext& ctx, const Json& body, int status);
 
     // Issues a new session for the account: access and refresh tokens.
     Json IssueSession(const Account& account, Reply& error, bool& ok);
@@ -122,6 +125,10 @@ private:
     Reply AdminVersionSet(Call&);
     Reply AdminRankingCreate(Call&);
     Reply AdminRankingList(Call&);
+    Reply AdminAccountBan(Call&);
+    Reply AdminAccountUnban(Call&);
+    Reply AdminAccountEndSessions(Call&);
+    Account AdminTarget(Call&);
 
     Reply ListTable(Call&, bool publicOnly);
     Reply ListPosts(Call&, const std::string& kind);
@@ -133,10 +140,11 @@ private:
     std::unique_ptr<Storage> storage_;
     ServiceConfig config_;
     std::string tokenKey_;
-    RateLimiter authLimiter_;
+    // Sign-in calls per address, one bucket set per kind: "signup", "login", "refresh".
+    std::map<std::string, std::unique_ptr<RateLimiter>> authLimiters_;
+    RateLimiter guestFailures_;          // wrong secrets per guest account
+    RateLimiter gameLogs_;               // game logs per player
     RateLimiter adminFailures_{10, 10};  // wrong admin keys per address
-    std::mutex sessionMu_;
-    std::unordered_map<std::string, std::pair<bool, int64_t>> sessionCache_;
     std::mutex rankingMu_;
     std::unordered_map<std::string, Ranking> rankingCache_;
 };

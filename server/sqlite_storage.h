@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "server/sql.h"
 #include "server/storage.h"
 
 namespace server {
@@ -23,5 +24,7 @@ struct SqliteOptions {
 // nullptr (and an error in the log) when the file cannot be opened or its
 // schema cannot be created.
 std::unique_ptr<Storage> OpenSqliteStorage(const SqliteOptions& options);
+// The engine alone (migrated), for storage built around it.
+std::unique_ptr<SqlEngine> OpenSqliteEngine(const SqliteOptions& options);
 
 }  // namespace server

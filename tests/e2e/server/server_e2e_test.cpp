@@ -25,7 +25,8 @@ using platform::Json;
 
 namespace {
 
-const char* kAdminKey = "e2e-admin-key";
+const char* kAdminKey = "e2e-admin-key-0123456789abcdef01234567";
+const char* kIdpKey = "e2e-identity-provider-key-0123456789abcdef";
 
 class ServerE2E : public ::testing::TestWithParam<const char*> {
 protected:
@@ -35,6 +36,7 @@ protected:
         setenv("XDG_CONFIG_HOME", db_->folder().c_str(), 1);  // no user settings from this machine
         Config::Clear();
         Config::Load(MEWLARK_SOURCE_DIR "/data");
+        Config::Set("signin.local.key", kIdpKey);  // the test's identity provider signs with it
         platform::SetDataDir(db_->folder());
         setenv("MEWLARK_SERVER_ADMIN_KEY", kAdminKey, 1);
         StartServer();
@@ -44,7 +46,8 @@ protected:
     void StartServer() {
         server_ = std::make_unique<e2e::ServerProcess>(std::vector<std::string>{
             "--db", db_->url(), "--port", "0", "--data-dir", db_->folder(), "--set",
-            "server.ratelimit.auth.burst=100000", "--set", "server.guest.hash.iterations=1"});
+            std::string("signin.local.key=") + kIdpKey, "--set", "server.ratelimit.auth.burst=100000", "--set",
+            "server.guest.hash.iterations=1"});
         ASSERT_TRUE(server_->ok()) << "mewlark-server did not start:\n" << server_->output();
     }
 
