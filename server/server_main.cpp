@@ -364,6 +364,8 @@ int Serve(std::vector<std::string> args) {
     }
     if (db.empty()) db = DefaultDb();
     ServiceConfig config = ConfigWithAudit();
+    // Other processes may share the database: sessions are checked on every call.
+    config.sessionCacheSeconds = Config::GetInt("server.sessions.cache.seconds", 0);
     auto problems = KeyProblems(config);
     if (!problems.empty()) {
         if (!dev) {

@@ -523,9 +523,7 @@ bool Service::Authenticate(Call& call, Reply& error) {
     }
     call.accountId = *id;
     call.sid = sid->get<std::string>();
-    // Asked of the database on every call, so that a session ended by any
-    // process on it is refused by every other at once.
-    auto active = storage_->SessionActive(call.sid, Now());
+    auto active = SessionActive(call.sid, call.accountId);
     if (!active) {
         error = FromStatus(StorageStatus::Failed, "session");
         return false;
@@ -535,6 +533,36 @@ bool Service::Authenticate(Call& call, Reply& error) {
         return false;
     }
     return true;
+}
+
+std::optional<bool> Service::SessionActive(const std::string& sid, int64_t accountId) {
+    int64_t now = Now();
+    // Without a cache (mewlark-server) every call asks the database, so that
+    // a session ended by any process on it is refused by every other at once.
+    if (config_.sessionCacheSeconds <= 0) return storage_->SessionActive(sid, now);
+    {
+        std::lock_guard<std::mutex> lock(sessionMu_);
+        auto it = sessionCache_.find(sid);
+        if (it != sessionCache_.end() && now - it->second.checkedAt < config_.sessionCacheSeconds)
+            return it->second.active;
+    }
+    auto active = storage_->SessionActive(sid, now);
+    if (!active) return std::nullopt;
+    std::lock_guard<std::mutex> lock(sessionMu_);
+    if (sessionCache_.size() > 200000) sessionCache_.clear();
+    sessionCache_[sid] = {*active, now, accountId};
+    return *active;
+}
+
+void Service::ForgetSession(const std::string& sid) {
+    std::lock_guard<std::mutex> lock(sessionMu_);
+    sessionCache_.erase(sid);
+}
+
+void Service::ForgetAccountSessions(int64_t accountId) {
+    std::lock_guard<std::mutex> lock(sessionMu_);
+    for (auto it = sessionCache_.begin(); it != sessionCache_.end();)
+        it = it->second.accountId == accountId ? sessionCache_.erase(it) : std::next(it);
 }
 
 Json Service::TokenReply(const Account& account, const std::string& sid, const std::string& refreshSecret) {
@@ -653,9 +681,11 @@ Reply Service::Refresh(Call& call) {
         case RefreshOutcome::Rotated: break;
         case RefreshOutcome::Failed: return FromStatus(StorageStatus::Failed, "session");
         case RefreshOutcome::Reused:
+            ForgetSession(sid);
             platform::Log::Warning("service: a rotated refresh token was used again; its session is closed");
             return Fail(401, "RefreshTokenReused", "refresh token was already used; sign in again");
         case RefreshOutcome::Expired:
+            ForgetSession(sid);
             return Fail(401, "RefreshTokenExpired", "refresh token has expired; sign in again");
         case RefreshOutcome::Unknown:
         case RefreshOutcome::Revoked:
@@ -671,6 +701,7 @@ Reply Service::Refresh(Call& call) {
 
 Reply Service::Logout(Call& call) {
     auto st = storage_->RevokeSession(call.sid);
+    ForgetSession(call.sid);
     if (st == StorageStatus::Failed) return FromStatus(st, "session");
     return Reply{};
 }
@@ -680,6 +711,7 @@ Reply Service::SignOut(Call& call) {
     std::vector<std::string> keep(config_.publicTables.begin(), config_.publicTables.end());
     auto st = storage_->WithdrawAccount(call.accountId, reason, NextInDate(), keep);
     if (st != StorageStatus::Ok) return FromStatus(st, "account");
+    ForgetAccountSessions(call.accountId);
     return Reply{};
 }
 
@@ -1219,6 +1251,7 @@ Reply Service::AdminAccountBan(Call& call) {
     std::string reason = Str(call.body, "reason", 200, false);
     auto st = storage_->SetBanned(a.id, true, reason, NextInDate());
     if (st != StorageStatus::Ok) return FromStatus(st, "account");
+    ForgetAccountSessions(a.id);
     Reply r;
     r.body = Json{{"inDate", a.inDate}, {"banned", true}};
     return r;
@@ -1238,6 +1271,7 @@ Reply Service::AdminAccountEndSessions(Call& call) {
     int64_t ended = 0;
     auto st = storage_->RevokeAllSessions(a.id, ended);
     if (st != StorageStatus::Ok) return FromStatus(st, "account");
+    ForgetAccountSessions(a.id);
     Reply r;
     r.body = Json{{"inDate", a.inDate}, {"ended", ended}};
     return r;

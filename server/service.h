@@ -81,6 +81,9 @@ private:
     int64_t Now() const;
     bool Authenticate(Call& call, Reply& error);
     Reply CheckAdminKey(const CallContext& ctx);
+    std::optional<bool> SessionActive(const std::string& sid, int64_t accountId);  // nullopt: storage failed
+    void ForgetSession(const std::string& sid);
+    void ForgetAccountSessions(int64_t accountId);
     void Audit(std::string_view op, const CallContext& ctx, const Json& body, int status);
 
     // Issues a new session for the account: access and refresh tokens.
@@ -145,6 +148,13 @@ private:
     RateLimiter guestFailures_;          // wrong secrets per guest account
     RateLimiter gameLogs_;               // game logs per player
     RateLimiter adminFailures_{10, 10};  // wrong admin keys per address
+    struct CachedSession {
+        bool active;
+        int64_t checkedAt;
+        int64_t accountId;
+    };
+    std::mutex sessionMu_;
+    std::unordered_map<std::string, CachedSession> sessionCache_;  // only with sessionCacheSeconds > 0
     std::mutex rankingMu_;
     std::unordered_map<std::string, Ranking> rankingCache_;
 };

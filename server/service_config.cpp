@@ -52,6 +52,7 @@ ServiceConfig ServiceConfig::FromSettings() {
             c.authLimits[kind] = {static_cast<double>(Config::GetInt(base + "burst", static_cast<long long>(c.authBurst))),
                                   static_cast<double>(Config::GetInt(base + "perminute", static_cast<long long>(c.authPerMinute)))};
     }
+    c.sessionCacheSeconds = Config::GetInt("server.sessions.cache.seconds", 5);
     c.lockoutFailures = static_cast<int>(Config::GetInt("server.lockout.failures", c.lockoutFailures));
     c.lockoutSeconds = Config::GetInt("server.lockout.minutes", c.lockoutSeconds / 60) * 60;
     c.gameLogBurst = static_cast<double>(Config::GetInt("server.ratelimit.gamelog.burst", 20));

@@ -26,6 +26,10 @@
 //   server.lockout.minutes        the lockout window (15)
 //   server.ratelimit.gamelog.burst / .perminute  game logs per player (20 / 30)
 //   server.limits.gamelogs        game logs kept per player, newest first (200)
+//   server.sessions.cache.seconds how long a live session is trusted without asking
+//                                 the database: 5 for the game's embedded service
+//                                 (alone on its database); mewlark-server takes 0
+//                                 unless told otherwise
 //   server.tables.public.adds     what players may add to public rows: a comma list
 //                                 of table.column:step[|step...]
 //                                 ("public_userdata.guestnumber:1")
@@ -69,6 +73,11 @@ struct ServiceConfig {
     size_t maxGameLogBytes = 8192;
     double authBurst = 30;
     double authPerMinute = 60;
+    // Seconds a process may trust a session it found live without asking
+    // the database again. 0 (mewlark-server's default): asked on every call,
+    // so that a session ended by any process is refused everywhere at once;
+    // only a service that is alone on its database may cache.
+    int64_t sessionCacheSeconds = 0;
     // Per-kind figures; unset kinds take authBurst / authPerMinute.
     std::map<std::string, std::pair<double, double>> authLimits;
     int lockoutFailures = 10;

@@ -1,11 +1,19 @@
 // mewlark-server as its operators run it: the keys it refuses to start with,
 // client addresses behind a proxy, metrics, the access and audit logs,
 // bans from the command line, and a backup that restores.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
+#include <regex>
 #include <sstream>
 
 #include "platform/base/json.h"
@@ -118,6 +126,76 @@ TEST_F(ServerOperators, ForwardedForIsTakenFromTheTrustedProxysEntryOnly) {
         EXPECT_EQ(r.status, c.status) << c.forwarded << ": " << r.body;
         if (r.status == 429) EXPECT_FALSE(r.Header("Retry-After").empty()) << c.forwarded;
     }
+}
+
+int Connect(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Seconds until the server closes the socket (reads what it sends), or -1
+// when it is still open after `limit` seconds.
+double SecondsUntilClosed(int fd, double limit) {
+    auto start = std::chrono::steady_clock::now();
+    char buf[512];
+    for (;;) {
+        double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (spent > limit) return -1;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>((limit - spent) * 1000) + 1) <= 0) continue;
+        if (read(fd, buf, sizeof buf) <= 0)
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+
+TEST_F(ServerOperators, SlowAndIdleConnectionsHoldNoWorker) {
+    auto args = GoodKeys();
+    for (const char* s : {"server.threads=1", "server.limits.request.seconds=1",
+                          "server.limits.connections.peraddress=6"}) {
+        args.push_back("--set");
+        args.push_back(s);
+    }
+    e2e::ServerProcess srv(Args(args));
+    ASSERT_TRUE(srv.ok()) << srv.output();
+    // With one worker: an idle connection and a client that sent half a
+    // request still leave it free for everyone else.
+    int idle = Connect(srv.port());
+    int slow = Connect(srv.port());
+    ASSERT_GE(idle, 0);
+    ASSERT_GE(slow, 0);
+    const char* half = "POST /v1/auth/guest/signup HTTP/1.1\r\nHost: x\r\nContent-Le";
+    ASSERT_GT(send(slow, half, std::strlen(half), MSG_NOSIGNAL), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(srv.url(), "/v1/auth/guest/signup", "{}").status, 200) << i;
+    // The slow one is cut off at the whole-request deadline; the idle one
+    // (no request begun) stays.
+    double cut = SecondsUntilClosed(slow, 5);
+    EXPECT_GT(cut, 0.5);
+    EXPECT_LT(cut, 4.0);
+    EXPECT_EQ(SecondsUntilClosed(idle, 0.2), -1);
+    // No address holds more than its share of connections: past the cap (6)
+    // the server closes new ones at once. The idle one and this client's
+    // own kept-alive connection hold one slot each.
+    std::vector<int> extra;
+    for (int i = 0; i < 8; ++i) extra.push_back(Connect(srv.port()));
+    int open = 0;
+    for (int fd : extra)
+        if (fd >= 0 && SecondsUntilClosed(fd, 0.3) < 0) ++open;
+    EXPECT_GE(open, 3);
+    EXPECT_LE(open, 5);
+    for (int fd : extra) close(fd);
+    close(idle);
+    close(slow);
+    platform::HttpResponse metrics = http_.Get(srv.url() + "/metrics");
+    EXPECT_NE(metrics.body.find("mewlark_requests_timed_out_total 1\n"), std::string::npos) << metrics.body;
+    EXPECT_TRUE(std::regex_search(metrics.body, std::regex("mewlark_connections_refused_total [1-9]"))) << metrics.body;
 }
 
 TEST(ClientAddress, OnlyATrustedPeersLastForwardedEntryCounts) {
