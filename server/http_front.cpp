@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -93,7 +94,10 @@ struct HttpFront::Impl {
         std::lock_guard<std::mutex> lock(addrMu);
         if (open >= o.connections) return false;
         int& n = perAddress[address];
-        if (n >= o.connectionsPerAddress) return false;
+        // A trusted proxy carries many players' connections: only the total
+        // cap applies to it.
+        bool proxy = std::find(o.trustedProxies.begin(), o.trustedProxies.end(), address) != o.trustedProxies.end();
+        if (!proxy && n >= o.connectionsPerAddress) return false;
         ++n;
         ++open;
         return true;
