@@ -11,7 +11,7 @@
 // it cut off. Connections come from many loopback addresses (127.0.x.y), so
 // the server's per-address cap stays at its default.
 //
-//   server_connections_bench [--seconds N] [--idle N] [--slow N]
+//   server_connections_bench [--seconds N] [--idle N] [--slow N] [--server PATH]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -41,6 +41,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The program under test (--server PATH: another build of it, to compare).
+std::string g_server = MEWLARK_SERVER_BIN;
+
 const char* kAdminKey = "bench-admin-key-0123456789abcdef0123";
 const char* kIdpKey = "bench-identity-key-0123456789abcdef01";
 
@@ -61,7 +64,7 @@ Server StartServer(const std::string& dir) {
         std::string admin = std::string("server.admin.key=") + kAdminKey;
         std::string idp = std::string("signin.local.key=") + kIdpKey;
         // Idle connections are kept for the whole measurement.
-        execl(MEWLARK_SERVER_BIN, MEWLARK_SERVER_BIN, "--db", db.c_str(), "--port", "0", "--data-dir", dir.c_str(),
+        execl(g_server.c_str(), g_server.c_str(), "--db", db.c_str(), "--port", "0", "--data-dir", dir.c_str(),
               "--set", admin.c_str(), "--set", idp.c_str(), "--set", "server.limits.idle.seconds=3600", nullptr);
         _exit(127);
     }
@@ -109,7 +112,7 @@ int Connect(int port, int index) {
 
 // Sends one kept-alive call and reads its whole answer.
 bool OneCall(int fd) {
-    const char* req = "GET /healthz/live HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n";
+    const char* req = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n";
     if (send(fd, req, std::strlen(req), MSG_NOSIGNAL) < 0) return false;
     std::string got;
     char buf[1024];
@@ -193,8 +196,10 @@ int main(int argc, char** argv) {
             idle = std::atoi(argv[++i]);
         } else if (a == "--slow" && i + 1 < argc) {
             slow = std::atoi(argv[++i]);
+        } else if (a == "--server" && i + 1 < argc) {
+            g_server = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: server_connections_bench [--seconds N] [--idle N] [--slow N]\n");
+            std::fprintf(stderr, "usage: server_connections_bench [--seconds N] [--idle N] [--slow N] [--server PATH]\n");
             return 2;
         }
     }

@@ -4,7 +4,7 @@
 // write-ahead log, the database file and the server's resident memory at
 // the start, in the middle and at the end (and every tenth of the run).
 //
-//   server_soak_bench [--seconds N] [--clients N]
+//   server_soak_bench [--seconds N] [--clients N] [--server PATH]
 #include <httplib.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The program under test (--server PATH: another build of it, to compare).
+std::string g_server = MEWLARK_SERVER_BIN;
+
 const char* kAdminKey = "bench-admin-key-0123456789abcdef0123";
 
 struct Server {
@@ -47,7 +50,7 @@ Server StartServer(const std::string& dir, int clients) {
         std::string db = "sqlite:" + dir + "/soak.db";
         std::string admin = std::string("server.admin.key=") + kAdminKey;
         std::string threads = "server.threads=" + std::to_string(clients + 8);
-        execl(MEWLARK_SERVER_BIN, MEWLARK_SERVER_BIN, "--db", db.c_str(), "--port", "0", "--data-dir", dir.c_str(),
+        execl(g_server.c_str(), g_server.c_str(), "--db", db.c_str(), "--port", "0", "--data-dir", dir.c_str(),
               "--set", admin.c_str(), "--set", "signin.local.key=bench-identity-key-0123456789abcdef01", "--set",
               "server.ratelimit.auth.burst=1000000000", "--set", "server.ratelimit.auth.perminute=1000000000", "--set",
               "server.ratelimit.gamelog.burst=1000000000", "--set", "server.ratelimit.gamelog.perminute=1000000000",
@@ -96,8 +99,10 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (a == "--clients" && i + 1 < argc) {
             clients = std::atoi(argv[++i]);
+        } else if (a == "--server" && i + 1 < argc) {
+            g_server = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: server_soak_bench [--seconds N] [--clients N]\n");
+            std::fprintf(stderr, "usage: server_soak_bench [--seconds N] [--clients N] [--server PATH]\n");
             return 2;
         }
     }
