@@ -90,6 +90,7 @@ public:
 
     void Write(const std::function<void(SqlTx&)>& fn) override { Run(fn); }
     void Read(const std::function<void(SqlTx&)>& fn) override { Run(fn); }
+    void ReadOne(const std::function<void(SqlTx&)>& fn) override { Run(fn, true); }
 
 private:
     std::unique_ptr<PgConn> Connect() {

@@ -60,6 +60,9 @@ public:
     // lock at the start.
     virtual void Write(const std::function<void(SqlTx&)>& fn) = 0;
     virtual void Read(const std::function<void(SqlTx&)>& fn) = 0;
+    // A read of one statement, which needs no transaction around it
+    // (PostgreSQL then spares the BEGIN and COMMIT round trips).
+    virtual void ReadOne(const std::function<void(SqlTx&)>& fn) { Read(fn); }
     // Text appended to a SELECT that must lock the rows it reads until the
     // transaction ends (" FOR UPDATE"), or "" where writes are serialised.
     virtual std::string LockSuffix() const = 0;

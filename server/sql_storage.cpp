@@ -348,12 +348,15 @@ StorageStatus SqlStorage::RevokeSession(const std::string& sessionId) {
 
 std::optional<bool> SqlStorage::SessionActive(const std::string& sessionId, int64_t now) {
     bool active = false;
-    auto st = RunRead("session", [&](SqlTx& tx) {
-        auto rows = tx.Query("SELECT revoked, expires_at FROM sessions WHERE id = $1", {sessionId});
-        active = !rows.empty() && rows[0].Int(0) == 0 && rows[0].Int(1) >= now;
-        return StorageStatus::Ok;
-    });
-    if (st != StorageStatus::Ok) return std::nullopt;
+    try {
+        engine_->ReadOne([&](SqlTx& tx) {
+            auto rows = tx.Query("SELECT revoked, expires_at FROM sessions WHERE id = $1", {sessionId});
+            active = !rows.empty() && rows[0].Int(0) == 0 && rows[0].Int(1) >= now;
+        });
+    } catch (const std::exception& e) {
+        platform::Log::Error(std::string("storage: session failed: ") + e.what());
+        return std::nullopt;
+    }
     return active;
 }
 

@@ -47,6 +47,10 @@ public:
         Check();
         inner_->Read(fn);
     }
+    void ReadOne(const std::function<void(SqlTx&)>& fn) override {
+        Check();
+        inner_->ReadOne(fn);
+    }
 
 private:
     void Check() const {
