@@ -16,6 +16,7 @@ std::unique_ptr<Storage> OpenStorage(const std::string& url) {
         o.path = url.substr(7);
         o.synchronous = Config::Get("server.sqlite.synchronous", "NORMAL");
         o.readConnections = static_cast<int>(Config::GetInt("server.sqlite.readers", 16));
+        o.walLimitBytes = Config::GetInt("server.sqlite.walmax", o.walLimitBytes);
         if (o.path.empty()) {
             platform::Log::Error("storage: sqlite: needs a file path");
             return nullptr;

@@ -8,71 +8,14 @@
 #include <vector>
 
 #include "platform/base/log.h"
+#include "server/schema.h"
 #include "server/sql.h"
 #include "server/sql_storage.h"
 
 namespace server {
 namespace {
 
-const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS accounts (
-  id BIGSERIAL PRIMARY KEY,
-  in_date TEXT NOT NULL UNIQUE,
-  nickname TEXT UNIQUE,
-  subscription_type TEXT NOT NULL,
-  federation_id TEXT,
-  guest_id TEXT UNIQUE,
-  guest_secret_hash TEXT,
-  created_at TEXT NOT NULL,
-  withdrawn_at TEXT,
-  withdraw_reason TEXT);
-CREATE UNIQUE INDEX IF NOT EXISTS accounts_federation ON accounts (subscription_type, federation_id);
-CREATE TABLE IF NOT EXISTS sessions (
-  id TEXT PRIMARY KEY,
-  account_id BIGINT NOT NULL,
-  refresh_hash TEXT NOT NULL,
-  expires_at BIGINT NOT NULL,
-  created_at BIGINT NOT NULL,
-  revoked INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS sessions_account ON sessions (account_id);
-CREATE TABLE IF NOT EXISTS user_rows (
-  table_name TEXT NOT NULL,
-  in_date TEXT NOT NULL,
-  owner_id BIGINT NOT NULL,
-  data TEXT NOT NULL,
-  PRIMARY KEY (table_name, in_date));
-CREATE INDEX IF NOT EXISTS user_rows_owner ON user_rows (owner_id, table_name, in_date);
-CREATE TABLE IF NOT EXISTS rankings (uuid TEXT PRIMARY KEY, table_name TEXT NOT NULL, column_name TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS scores (
-  ranking_uuid TEXT NOT NULL,
-  owner_id BIGINT NOT NULL,
-  score BIGINT NOT NULL,
-  seq BIGINT NOT NULL,
-  PRIMARY KEY (ranking_uuid, owner_id));
-CREATE INDEX IF NOT EXISTS scores_order ON scores (ranking_uuid, score DESC, seq, owner_id);
-CREATE INDEX IF NOT EXISTS scores_owner ON scores (owner_id);
-CREATE TABLE IF NOT EXISTS charts (
-  file_id BIGSERIAL PRIMARY KEY,
-  chart_name TEXT NOT NULL,
-  rows_json TEXT NOT NULL,
-  row_count BIGINT NOT NULL,
-  created_at TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS charts_name ON charts (chart_name, file_id);
-CREATE TABLE IF NOT EXISTS posts (kind TEXT NOT NULL, in_date TEXT NOT NULL, data TEXT NOT NULL,
-  PRIMARY KEY (kind, in_date));
-CREATE TABLE IF NOT EXISTS game_logs (
-  id BIGSERIAL PRIMARY KEY,
-  owner_id BIGINT NOT NULL,
-  log_type TEXT NOT NULL,
-  data TEXT NOT NULL,
-  in_date TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS push_tokens (
-  owner_id BIGINT PRIMARY KEY,
-  token TEXT NOT NULL,
-  platform TEXT NOT NULL,
-  updated_at TEXT NOT NULL);
-)SQL";
+
 
 struct PgConn {
     std::unique_ptr<pqxx::connection> conn;
@@ -104,6 +47,7 @@ public:
     int64_t Exec(const std::string& sql, const SqlParams& params) override {
         return static_cast<int64_t>(Run(sql, params).affected_rows());
     }
+    void Script(const std::string& sql) override { w_.exec(sql); }
 
 private:
     pqxx::result Run(const std::string& sql, const SqlParams& params) {
@@ -132,13 +76,7 @@ public:
     bool Open(const PgOptions& o) {
         opts_ = o;
         try {
-            auto first = Connect();
-            pqxx::work w(*first->conn);
-            // Several processes may start together; one creates the schema.
-            w.exec("SELECT pg_advisory_xact_lock(727365)");
-            w.exec(kSchema);
-            w.commit();
-            free_.push_back(std::move(first));
+            free_.push_back(Connect());
         } catch (const std::exception& e) {
             platform::Log::Error(std::string("storage: cannot open postgresql database: ") + e.what());
             return false;
@@ -152,9 +90,7 @@ public:
 
     void Write(const std::function<void(SqlTx&)>& fn) override { Run(fn); }
     void Read(const std::function<void(SqlTx&)>& fn) override { Run(fn); }
-    bool MergesJsonInSql() const override { return true; }
-    // Each statement is its own transaction (no BEGIN/COMMIT round trips).
-    void Autocommit(const std::function<void(SqlTx&)>& fn) override { Run(fn, true); }
+    void ReadOne(const std::function<void(SqlTx&)>& fn) override { Run(fn, true); }
 
 private:
     std::unique_ptr<PgConn> Connect() {
@@ -242,9 +178,20 @@ private:
 }  // namespace
 
 std::unique_ptr<Storage> OpenPgStorage(const PgOptions& options) {
+    auto engine = OpenPgEngine(options);
+    if (!engine) return nullptr;
+    return std::make_unique<SqlStorage>(std::move(engine));
+}
+
+std::unique_ptr<SqlEngine> OpenPgEngine(const PgOptions& options) {
     auto engine = std::make_unique<PgEngine>();
     if (!engine->Open(options)) return nullptr;
-    return std::make_unique<SqlStorage>(std::move(engine));
+    std::string err;
+    if (!Migrate(*engine, SqlDialect::Postgres, err)) {
+        platform::Log::Error("storage: postgresql: " + err);
+        return nullptr;
+    }
+    return engine;
 }
 
 }  // namespace server

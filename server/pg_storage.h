@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "server/sql.h"
 #include "server/storage.h"
 
 namespace server {
@@ -18,5 +19,7 @@ struct PgOptions {
 // nullptr (and an error in the log) when the database cannot be reached or
 // its schema cannot be created.
 std::unique_ptr<Storage> OpenPgStorage(const PgOptions& options);
+// The engine alone (migrated), for storage built around it.
+std::unique_ptr<SqlEngine> OpenPgEngine(const PgOptions& options);
 
 }  // namespace server

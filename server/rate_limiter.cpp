@@ -1,6 +1,7 @@
 #include "server/rate_limiter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace server {
 
@@ -31,6 +32,20 @@ bool RateLimiter::Exhausted(const std::string& address, double now) {
     if (it == buckets_.end()) return false;
     double tokens = std::min(burst_, it->second.tokens + std::max(0.0, now - it->second.at) * perSecond_);
     return tokens < 1.0;
+}
+
+int RateLimiter::RetryAfter(const std::string& address, double now) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = buckets_.find(address);
+    if (it == buckets_.end() || perSecond_ <= 0) return 1;
+    double tokens = std::min(burst_, it->second.tokens + std::max(0.0, now - it->second.at) * perSecond_);
+    double wait = (1.0 - tokens) / perSecond_;
+    return std::max(1, static_cast<int>(std::ceil(wait)));
+}
+
+void RateLimiter::Reset(const std::string& address) {
+    std::lock_guard<std::mutex> lock(mu_);
+    buckets_.erase(address);
 }
 
 }  // namespace server

@@ -15,6 +15,10 @@ public:
     bool Allow(const std::string& address, double nowSeconds);
     // True when the address has no token left (takes none).
     bool Exhausted(const std::string& address, double nowSeconds);
+    // Whole seconds until the address has a token again (at least 1).
+    int RetryAfter(const std::string& address, double nowSeconds);
+    // Forgets the address (a full bucket again).
+    void Reset(const std::string& address);
 
 private:
     struct Bucket {

@@ -2,8 +2,12 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -15,6 +19,7 @@
 #include "server/http_front.h"
 #include "server/open_storage.h"
 #include "server/service.h"
+#include "server/sqlite_backup.h"
 
 namespace server {
 namespace {
@@ -24,7 +29,8 @@ using platform::Json;
 
 const char* kUsage = R"(usage:
   mewlark-server [--db sqlite:PATH | --db postgresql://...] [--host 127.0.0.1] [--port 8080]
-                 [--charts DIR] [--data-dir DIR] [--set key=value ...]
+                 [--charts DIR] [--data-dir DIR] [--dev] [--set key=value ...]
+      --dev  allow the shipped development keys (or none); never on a reachable server
   mewlark-server admin [--db URL | --url http://HOST:PORT] [--set key=value ...] COMMAND ...
 admin commands (the admin key is the setting server.admin.key, e.g. MEWLARK_SERVER_ADMIN_KEY):
   import-charts FILE.csv ...            chart name = file name without .csv
@@ -36,7 +42,69 @@ admin commands (the admin key is the setting server.admin.key, e.g. MEWLARK_SERV
   set-version VERSION [TYPE]            TYPE 1: optional update, 2: forced
   create-ranking --table T --column C [--uuid U]
   list-rankings
+  ban --player IN_DATE [--reason R]     the player cannot sign in; every session ends
+  unban --player IN_DATE
+  end-sessions --player IN_DATE         signs the player out everywhere
+  backup PATH                           SQLite (--db): an online copy into the new file PATH
+  restore PATH                          SQLite (--db): replaces the database with the backup
+                                        (stop every server on it first)
 )";
+
+// Values data/config/settings.json has shipped: known to everyone, so no
+// key a reachable server uses may equal one of them.
+const char* kShippedKeys[] = {"mewlark-dev-local-identity-key-not-for-production", "ax9Orudp9SM9aSEL"};
+
+bool IsShipped(const std::string& key) {
+    for (const char* k : kShippedKeys)
+        if (key == k) return true;
+    return false;
+}
+
+// What is wrong with the keys for a server others can reach; empty when
+// nothing is.
+std::vector<std::string> KeyProblems(const ServiceConfig& c) {
+    std::vector<std::string> out;
+    if (c.adminKey.empty())
+        out.push_back("no admin key: set server.admin.key (e.g. MEWLARK_SERVER_ADMIN_KEY) to a random text of 32 "
+                      "or more characters");
+    else if (IsShipped(c.adminKey))
+        out.push_back("server.admin.key is a shipped development value: set a random text of 32 or more characters");
+    else if (c.adminKey.size() < 32)
+        out.push_back("server.admin.key is shorter than 32 characters: set a longer random text");
+    for (const char* type : {"google", "facebook", "apple"}) {
+        std::string base = std::string("server.idp.") + type + ".";
+        if (Config::Get(base + "issuer").empty()) continue;  // provider switched off
+        auto it = c.providers.find(type);
+        bool hasKey = it != c.providers.end();
+        if (!hasKey)
+            out.push_back(std::string("sign-in with ") + type + " has no token-verification key: set " + base +
+                          "publickeyfile (RS256) or " + base + "key, or set " + base + "issuer to \"\" to switch it off");
+        else if (it->second.publicKeyPem.empty() && IsShipped(it->second.hmacKey))
+            out.push_back(std::string("sign-in with ") + type + " verifies tokens with a shipped development key: set " +
+                          base + "publickeyfile (RS256) or " + base + "key (or signin.local.key) to a secret of your own");
+    }
+    return out;
+}
+
+// The admin audit log: one JSON line per admin call, appended.
+std::function<void(const std::string&)> AuditSink() {
+    std::string path = Config::Get("server.log.audit", platform::DataDir() + "/admin_audit.log");
+    if (path.empty()) return {};
+    auto mu = std::make_shared<std::mutex>();
+    return [path, mu](const std::string& line) {
+        std::lock_guard<std::mutex> lock(*mu);
+        if (FILE* f = std::fopen(path.c_str(), "a")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    };
+}
+
+ServiceConfig ConfigWithAudit() {
+    ServiceConfig c = ServiceConfig::FromSettings();
+    c.audit = AuditSink();
+    return c;
+}
 
 std::string DefaultDb() { return Config::Get("server.db", "sqlite:" + platform::DataDir() + "/server.db"); }
 
@@ -67,6 +135,33 @@ bool Options(const std::vector<std::string>& args, size_t from,
         }
     }
     return true;
+}
+
+int BackupOrRestore(const std::string& cmd, const std::vector<std::string>& rest, const std::string& db, bool viaUrl) {
+    if (rest.size() != 2) {
+        std::cerr << "mewlark-server admin: " << cmd << " needs PATH\n";
+        return 2;
+    }
+    if (viaUrl || !platform::StartsWith(db, "sqlite:")) {
+        std::cerr << "mewlark-server admin: " << cmd << " works on a SQLite database given with --db sqlite:PATH.\n"
+                  << "For PostgreSQL use its own tools, e.g.\n"
+                  << "  pg_dump --format=custom --file=mewlark.dump 'postgresql://...'\n"
+                  << "  pg_restore --clean --if-exists --dbname='postgresql://...' mewlark.dump\n";
+        return 2;
+    }
+    std::string path = db.substr(7), err;
+    bool ok = cmd == "backup" ? BackupSqlite(path, rest[1], err) : RestoreSqlite(rest[1], path, err);
+    if (auto audit = AuditSink()) {
+        Json line{{"op", "admin/" + cmd}, {"address", "local"}, {"file", rest[1]}, {"status", ok ? 200 : 500}};
+        audit(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    if (!ok) {
+        std::cerr << "mewlark-server admin: " << cmd << " failed: " << err << "\n";
+        return 1;
+    }
+    std::cout << (cmd == "backup" ? "backed up " + path + " to " + rest[1] : "restored " + path + " from " + rest[1])
+              << "\n";
+    return 0;
 }
 
 int Admin(std::vector<std::string> args) {
@@ -135,6 +230,21 @@ int Admin(std::vector<std::string> args) {
             calls.push_back({"admin/ranking/create", body});
     } else if (cmd == "list-rankings") {
         calls.push_back({"admin/ranking/list", Json::object()});
+    } else if (cmd == "ban" || cmd == "unban" || cmd == "end-sessions") {
+        Json body = Json::object();
+        std::vector<std::pair<std::string, std::string>> names = {{"--player", "inDate"}};
+        if (cmd == "ban") names.push_back({"--reason", "reason"});
+        if (Options(rest, 1, names, body, err)) {
+            if (!body.contains("inDate"))
+                err = cmd + " needs --player IN_DATE";
+            else
+                calls.push_back({cmd == "ban"     ? "admin/account/ban"
+                                 : cmd == "unban" ? "admin/account/unban"
+                                                  : "admin/account/endsessions",
+                                 body});
+        }
+    } else if (cmd == "backup" || cmd == "restore") {
+        return BackupOrRestore(cmd, rest, db.empty() ? DefaultDb() : db, !url.empty());
     } else {
         err = "unknown admin command " + cmd;
     }
@@ -150,7 +260,7 @@ int Admin(std::vector<std::string> args) {
         client = std::make_unique<httplib::Client>(url);
         client->set_read_timeout(60, 0);
     } else {
-        service = Service::Create(OpenStorage(db.empty() ? DefaultDb() : db), ServiceConfig::FromSettings());
+        service = Service::Create(OpenStorage(db.empty() ? DefaultDb() : db), ConfigWithAudit());
         if (!service) {
             std::cerr << "mewlark-server admin: cannot open the database\n";
             return 1;
@@ -185,13 +295,43 @@ int Admin(std::vector<std::string> args) {
     return failures ? 1 : 0;
 }
 
+HttpFrontOptions FrontOptionsFromSettings() {
+    HttpFrontOptions f;
+    auto num = [](const char* key, int fallback) { return static_cast<int>(Config::GetInt(key, fallback)); };
+    f.host = Config::Get("server.host", "127.0.0.1");
+    f.port = num("server.port", 8080);
+    f.workers = num("server.threads", f.workers);
+    f.ioThreads = num("server.io.threads", f.ioThreads);
+    f.queue = num("server.queue", f.queue);
+    f.requestSeconds = num("server.limits.request.seconds", f.requestSeconds);
+    f.idleSeconds = num("server.limits.idle.seconds", f.idleSeconds);
+    f.connectionsPerAddress = num("server.limits.connections.peraddress", f.connectionsPerAddress);
+    f.connections = num("server.limits.connections", f.connections);
+    for (auto& part : platform::Split(Config::Get("server.trustedproxies"), ',')) {
+        std::string t = platform::Trim(part);
+        if (!t.empty()) f.trustedProxies.push_back(t);
+    }
+    if (Config::GetBool("server.trustforwardedfor", false) && f.trustedProxies.empty())
+        platform::Log::Warning(
+            "settings: server.trustforwardedfor is replaced by server.trustedproxies (the proxies' addresses); "
+            "X-Forwarded-For is ignored");
+    f.accessLog = Config::Get("server.log.access");
+    return f;
+}
+
+// Every connection is a descriptor: take as many as the hard limit allows.
+void RaiseDescriptorLimit() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+
 int Serve(std::vector<std::string> args) {
     std::string db, charts;
-    HttpFrontOptions front;
-    front.host = Config::Get("server.host", "127.0.0.1");
-    front.port = static_cast<int>(Config::GetInt("server.port", 8080));
-    front.threads = static_cast<int>(Config::GetInt("server.threads", 64));
-    front.trustForwardedFor = Config::GetBool("server.trustforwardedfor", false);
+    bool dev = false;
+    HttpFrontOptions front = FrontOptionsFromSettings();
     for (size_t i = 0; i < args.size(); ++i) {
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
@@ -211,6 +351,10 @@ int Serve(std::vector<std::string> args) {
             front.port = static_cast<int>(*p);
             continue;
         }
+        if (args[i] == "--dev") {
+            dev = true;
+            continue;
+        }
         if (args[i] == "--help" || args[i] == "-h") {
             std::cout << kUsage;
             return 0;
@@ -219,6 +363,18 @@ int Serve(std::vector<std::string> args) {
         return 2;
     }
     if (db.empty()) db = DefaultDb();
+    ServiceConfig config = ConfigWithAudit();
+    // Other processes may share the database: sessions are checked on every call.
+    config.sessionCacheSeconds = Config::GetInt("server.sessions.cache.seconds", 0);
+    auto problems = KeyProblems(config);
+    if (!problems.empty()) {
+        if (!dev) {
+            for (auto& p : problems) std::cerr << "mewlark-server: " << p << "\n";
+            std::cerr << "mewlark-server: refusing to start (--dev allows this on a development machine)\n";
+            return 2;
+        }
+        for (auto& p : problems) platform::Log::Warning("development mode: " + p);
+    }
 
     // Signals are taken by one thread so that stopping is not done inside a
     // signal handler.
@@ -229,10 +385,11 @@ int Serve(std::vector<std::string> args) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    RaiseDescriptorLimit();
     auto storage = OpenStorage(db);
     if (!storage) return 1;
     std::string engine = storage->EngineName();
-    auto service = Service::Create(std::move(storage), ServiceConfig::FromSettings());
+    auto service = Service::Create(std::move(storage), std::move(config));
     if (!service) return 1;
     service->SeedCharts(ChartsDir(charts));
     service->SeedRankings(SeedRankingsFromSettings());
@@ -249,9 +406,29 @@ int Serve(std::vector<std::string> args) {
         http.Stop();
     });
     signals.detach();
+    // Expired and ended sessions are deleted now and then.
+    std::mutex purgeMu;
+    std::condition_variable purgeCv;
+    bool stopping = false;
+    int64_t purgeMinutes = std::max<long long>(1, Config::GetInt("server.sessions.purge.minutes", 10));
+    std::thread purger([&] {
+        std::unique_lock<std::mutex> lock(purgeMu);
+        while (!purgeCv.wait_for(lock, std::chrono::minutes(purgeMinutes), [&] { return stopping; })) {
+            lock.unlock();
+            int64_t n = service->PurgeSessions();
+            if (n > 0) platform::Log::Info("service: " + std::to_string(n) + " ended or expired sessions deleted");
+            lock.lock();
+        }
+    });
     std::cout << "mewlark-server listening on http://" << front.host << ":" << port << " (storage: " << engine << ")"
               << std::endl;
     bool ok = http.Run();
+    {
+        std::lock_guard<std::mutex> lock(purgeMu);
+        stopping = true;
+    }
+    purgeCv.notify_all();
+    purger.join();
     std::cout << "mewlark-server stopped" << std::endl;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "platform/crypto/signed_token.h"
 #include "server/csv.h"
 #include "server/in_date.h"
+#include "server/row_merge.h"
 #include "server/typed_cells.h"
 
 namespace server {
@@ -56,7 +58,54 @@ Reply FromStatus(StorageStatus st, const std::string& what) {
         case StorageStatus::Rejected: return Fail(400, "BadParameterException", what + " refused");
         case StorageStatus::Failed: break;
     }
-    return Fail(503, "ServiceUnavailable", "storage is not available; try again");
+    Reply r = Fail(503, "ServiceUnavailable", "storage is not available; try again");
+    r.retryAfterSeconds = 5;
+    return r;
+}
+
+Reply TooMany(std::string message, int retryAfter) {
+    Reply r = Fail(429, "TooManyRequestsException", std::move(message));
+    r.retryAfterSeconds = std::max(1, retryAfter);
+    return r;
+}
+
+std::string UtcNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// Adds `d` to `cur` (both JSON numbers); false when the sum does not fit the
+// column's kind: whole numbers stay within -2^63 .. 2^64-1 and never wrap.
+bool AddNumber(Json& cur, const Json& d) {
+    auto whole = [](const Json& j, __int128& out) {
+        if (j.is_number_unsigned()) {
+            out = static_cast<__int128>(j.get<uint64_t>());
+            return true;
+        }
+        if (j.is_number_integer()) {
+            out = j.get<int64_t>();
+            return true;
+        }
+        return false;
+    };
+    __int128 a = 0, b = 0;
+    if (whole(cur, a) && whole(d, b)) {
+        __int128 sum = a + b;
+        if (sum > static_cast<__int128>(UINT64_MAX) || sum < static_cast<__int128>(INT64_MIN)) return false;
+        if (sum > static_cast<__int128>(INT64_MAX))
+            cur = static_cast<uint64_t>(sum);
+        else
+            cur = static_cast<int64_t>(sum);
+        return true;
+    }
+    double sum = cur.get<double>() + d.get<double>();
+    if (!std::isfinite(sum)) return false;
+    cur = sum;
+    return true;
 }
 
 bool IsValidName(std::string_view s) {
@@ -283,17 +332,31 @@ std::unique_ptr<Service> Service::Create(std::unique_ptr<Storage> storage, Servi
 }
 
 Service::Service(std::unique_ptr<Storage> storage, ServiceConfig config)
-    : storage_(std::move(storage)), config_(std::move(config)), authLimiter_(config_.authBurst, config_.authPerMinute) {
+    : storage_(std::move(storage)),
+      config_(std::move(config)),
+      guestFailures_(std::max(1, config_.lockoutFailures),
+                     std::max(1, config_.lockoutFailures) * 60.0 / static_cast<double>(std::max<int64_t>(1, config_.lockoutSeconds))),
+      gameLogs_(config_.gameLogBurst, config_.gameLogPerMinute) {
     if (!config_.clock) config_.clock = [] { return crypto::UnixNow(); };
+    for (const char* kind : {"signup", "login", "refresh"}) {
+        auto it = config_.authLimits.find(kind);
+        auto [burst, perMinute] = it != config_.authLimits.end() ? it->second
+                                                                  : std::make_pair(config_.authBurst, config_.authPerMinute);
+        authLimiters_[kind] = std::make_unique<RateLimiter>(burst, perMinute);
+    }
+}
+
+int64_t Service::PurgeSessions() {
+    int64_t deleted = 0;
+    if (storage_->PurgeSessions(Now(), deleted) != StorageStatus::Ok) return -1;
+    return deleted;
 }
 
 int64_t Service::Now() const { return config_.clock(); }
 
-Reply Service::Handle(std::string_view op, std::string_view bodyText, const CallContext& ctx) {
-    struct OpInfo {
-        Access access;
-        Handler handler;
-    };
+bool Service::Ready() { return storage_->Ping(); }
+
+const std::unordered_map<std::string_view, Service::OpInfo>& Service::Ops() {
     static const std::unordered_map<std::string_view, OpInfo> ops = {
         {"auth/guest/signup", {Access::Login, &Service::GuestSignup}},
         {"auth/guest/login", {Access::Login, &Service::GuestLogin}},
@@ -332,11 +395,30 @@ Reply Service::Handle(std::string_view op, std::string_view bodyText, const Call
         {"admin/version/set", {Access::Admin, &Service::AdminVersionSet}},
         {"admin/ranking/create", {Access::Admin, &Service::AdminRankingCreate}},
         {"admin/ranking/list", {Access::Admin, &Service::AdminRankingList}},
+        {"admin/account/ban", {Access::Admin, &Service::AdminAccountBan}},
+        {"admin/account/unban", {Access::Admin, &Service::AdminAccountUnban}},
+        {"admin/account/endsessions", {Access::Admin, &Service::AdminAccountEndSessions}},
     };
+    return ops;
+}
+
+bool Service::KnowsCall(std::string_view op) const { return Ops().count(op) > 0; }
+
+Reply Service::Handle(std::string_view op, std::string_view bodyText, const CallContext& ctx) {
+    const auto& ops = Ops();
     auto it = ops.find(op);
     if (it == ops.end()) return Fail(404, "NotFoundException", "unknown call");
     const OpInfo& info = it->second;
 
+    // The admin key comes first: a caller without it learns nothing about
+    // the body it sent, and no body is parsed for it.
+    if (info.access == Access::Admin) {
+        Reply refused = CheckAdminKey(ctx);
+        if (refused.status != 200) {
+            Audit(op, ctx, Json::object(), refused.status);
+            return refused;
+        }
+    }
     size_t limit = info.access == Access::Admin ? config_.maxAdminBodyBytes : config_.maxBodyBytes;
     if (bodyText.size() > limit) return Fail(413, "PayloadTooLarge", "request body is too large");
     if (!DepthWithin(bodyText, config_.maxJsonDepth)) return Fail(400, "MalformedRequest", "request is nested too deeply");
@@ -344,42 +426,63 @@ Reply Service::Handle(std::string_view op, std::string_view bodyText, const Call
     if (body.is_discarded() || !body.is_object()) return Fail(400, "MalformedRequest", "request body must be a JSON object");
 
     Call call{std::move(body), ctx, 0, {}};
-    switch (info.access) {
-        case Access::Login: {
-            if (!ctx.address.empty()) {
-                double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-                if (!authLimiter_.Allow(ctx.address, now))
-                    return Fail(429, "TooManyRequestsException", "too many sign-in attempts; try again later");
-            }
-            break;
-        }
-        case Access::User: {
-            Reply err;
+    if (info.access == Access::Login && !ctx.address.empty()) {
+        // Each kind of sign-in call has its own bucket per address, so that
+        // failed logins never stop sign-ups or refreshes.
+        const char* kind = op == "auth/guest/signup" ? "signup" : op == "auth/refresh" ? "refresh" : "login";
+        RateLimiter& limiter = *authLimiters_[kind];
+        double now = static_cast<double>(Now());
+        if (!limiter.Allow(ctx.address, now))
+            return TooMany("too many sign-in calls from this address; try again later",
+                           limiter.RetryAfter(ctx.address, now));
+    }
+    if (info.access == Access::User) {
+        Reply err;
+        try {
             if (!Authenticate(call, err)) return err;
-            break;
-        }
-        case Access::Admin: {
-            if (config_.adminKey.empty()) return Fail(403, "ForbiddenException", "admin commands are disabled");
-            // Wrong keys are counted per address; once too many were tried,
-            // every key from there is refused for a while, so guessing is slow.
-            double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-            if (!ctx.address.empty() && adminFailures_.Exhausted(ctx.address, now))
-                return Fail(429, "TooManyRequestsException", "too many wrong admin keys; try again later");
-            if (!crypto::ConstantTimeEquals(ctx.adminKey, config_.adminKey)) {
-                if (!ctx.address.empty()) adminFailures_.Allow(ctx.address, now);
-                return Fail(403, "ForbiddenException", "admin key is wrong");
-            }
-            break;
+        } catch (const StorageUnavailable&) {
+            return FromStatus(StorageStatus::Failed, "session");
         }
     }
+    Reply reply;
     try {
-        return (this->*info.handler)(call);
+        reply = (this->*info.handler)(call);
     } catch (const ApiError& e) {
-        return Fail(e.status, e.code, e.message);
+        reply = Fail(e.status, e.code, e.message);
+    } catch (const StorageUnavailable& e) {
+        platform::Log::Error(std::string("service: ") + std::string(op) + ": " + e.what());
+        reply = FromStatus(StorageStatus::Failed, "storage");
     } catch (const std::exception& e) {
         platform::Log::Error(std::string("service: ") + std::string(op) + " failed: " + e.what());
-        return Fail(500, "ServerErrorException", "internal error");
+        reply = Fail(500, "ServerErrorException", "internal error");
     }
+    if (info.access == Access::Admin) Audit(op, ctx, call.body, reply.status);
+    return reply;
+}
+
+Reply Service::CheckAdminKey(const CallContext& ctx) {
+    if (config_.adminKey.empty()) return Fail(403, "ForbiddenException", "admin commands are disabled");
+    // The right key is always taken. Wrong ones are counted per address and,
+    // past ten, answered 429 until the bucket refills; the key itself is
+    // long and random (mewlark-server refuses to start otherwise), so
+    // guessing it is hopeless either way.
+    if (crypto::ConstantTimeEquals(ctx.adminKey, config_.adminKey)) return Reply{};
+    if (!ctx.address.empty()) {
+        double now = static_cast<double>(Now());
+        if (!adminFailures_.Allow(ctx.address, now))
+            return TooMany("too many wrong admin keys; try again later", adminFailures_.RetryAfter(ctx.address, now));
+    }
+    return Fail(403, "ForbiddenException", "admin key is wrong");
+}
+
+void Service::Audit(std::string_view op, const CallContext& ctx, const Json& body, int status) {
+    if (!config_.audit) return;
+    Json line{{"time", UtcNow()}, {"op", op}, {"address", ctx.address.empty() ? "local" : ctx.address},
+              {"status", status}};
+    // What the command named, never what it carried (chart text, posts).
+    for (const char* k : {"inDate", "chartName", "uuid", "version", "table", "column", "title"})
+        if (auto it = body.find(k); it != body.end() && it->is_string()) line[k] = it->get<std::string>().substr(0, 200);
+    config_.audit(line.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // ---- sessions and tokens ----
@@ -420,7 +523,7 @@ bool Service::Authenticate(Call& call, Reply& error) {
     }
     call.accountId = *id;
     call.sid = sid->get<std::string>();
-    auto active = SessionActiveCached(call.sid);
+    auto active = SessionActive(call.sid, call.accountId);
     if (!active) {
         error = FromStatus(StorageStatus::Failed, "session");
         return false;
@@ -432,25 +535,34 @@ bool Service::Authenticate(Call& call, Reply& error) {
     return true;
 }
 
-std::optional<bool> Service::SessionActiveCached(const std::string& sid) {
+std::optional<bool> Service::SessionActive(const std::string& sid, int64_t accountId) {
     int64_t now = Now();
+    // Without a cache (mewlark-server) every call asks the database, so that
+    // a session ended by any process on it is refused by every other at once.
+    if (config_.sessionCacheSeconds <= 0) return storage_->SessionActive(sid, now);
     {
         std::lock_guard<std::mutex> lock(sessionMu_);
         auto it = sessionCache_.find(sid);
-        if (it != sessionCache_.end() && now - it->second.second < config_.sessionCacheSeconds)
-            return it->second.first;
+        if (it != sessionCache_.end() && now - it->second.checkedAt < config_.sessionCacheSeconds)
+            return it->second.active;
     }
     auto active = storage_->SessionActive(sid, now);
     if (!active) return std::nullopt;
     std::lock_guard<std::mutex> lock(sessionMu_);
     if (sessionCache_.size() > 200000) sessionCache_.clear();
-    sessionCache_[sid] = {*active, now};
+    sessionCache_[sid] = {*active, now, accountId};
     return *active;
 }
 
 void Service::ForgetSession(const std::string& sid) {
     std::lock_guard<std::mutex> lock(sessionMu_);
-    sessionCache_[sid] = {false, Now()};
+    sessionCache_.erase(sid);
+}
+
+void Service::ForgetAccountSessions(int64_t accountId) {
+    std::lock_guard<std::mutex> lock(sessionMu_);
+    for (auto it = sessionCache_.begin(); it != sessionCache_.end();)
+        it = it->second.accountId == accountId ? sessionCache_.erase(it) : std::next(it);
 }
 
 Json Service::TokenReply(const Account& account, const std::string& sid, const std::string& refreshSecret) {
@@ -536,9 +648,18 @@ Reply Service::GuestSignup(Call&) {
 Reply Service::GuestLogin(Call& call) {
     std::string id = Str(call.body, "guestId", 128, true);
     std::string secret = Str(call.body, "guestSecret", 128, true);
+    double now = static_cast<double>(Now());
+    // Several wrong secrets for one account lock it for a while, whatever
+    // address they come from.
+    if (guestFailures_.Exhausted(id, now))
+        return TooMany("too many wrong secrets for this account; try again later", guestFailures_.RetryAfter(id, now));
     auto account = storage_->FindAccountByGuestId(id);
-    if (!account || !crypto::VerifyPassword(secret, account->guestSecretHash))
+    if (!account || !crypto::VerifyPassword(secret, account->guestSecretHash)) {
+        guestFailures_.Allow(id, now);
         return Fail(401, "BadUnauthorizedException", "guest id or secret is wrong");
+    }
+    if (account->banned) return Fail(403, "AccountBanned", "this account is banned");
+    guestFailures_.Reset(id);
     Reply r;
     bool ok = false;
     r.body = IssueSession(*account, r, ok);
@@ -572,6 +693,7 @@ Reply Service::Refresh(Call& call) {
     }
     auto account = storage_->FindAccount(accountId);
     if (!account || account->withdrawn) return Fail(401, "BadUnauthorizedException", "account is closed");
+    if (account->banned) return Fail(403, "AccountBanned", "this account is banned");
     Reply r;
     r.body = TokenReply(*account, sid, secret);
     return r;
@@ -589,7 +711,7 @@ Reply Service::SignOut(Call& call) {
     std::vector<std::string> keep(config_.publicTables.begin(), config_.publicTables.end());
     auto st = storage_->WithdrawAccount(call.accountId, reason, NextInDate(), keep);
     if (st != StorageStatus::Ok) return FromStatus(st, "account");
-    ForgetSession(call.sid);
+    ForgetAccountSessions(call.accountId);
     return Reply{};
 }
 
@@ -613,6 +735,7 @@ Reply Service::FederationLogin(Call& call) {
     if (!VerifyProvider(type, token, subject, err)) return err;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (auto account = storage_->FindAccountByFederation(type, subject)) {
+            if (account->banned) return Fail(403, "AccountBanned", "this account is banned");
             Reply r;
             bool ok = false;
             r.body = IssueSession(*account, r, ok);
@@ -755,6 +878,19 @@ Reply Service::TableCalculate(Call& call) {
     for (auto c = add.begin(); c != add.end(); ++c)
         if (!c.value().is_number() || (c.value().is_number_float() && !std::isfinite(c.value().get<double>())))
             Bad("'add' values must be numbers");
+    // Public rows are shared by every player: only the counters the game
+    // keeps there, by the steps it takes, may be moved.
+    if (isPublic) {
+        for (auto c = add.begin(); c != add.end(); ++c) {
+            auto allowed = config_.publicAdds.find(table + "." + c.key());
+            const Json& v = c.value();
+            bool whole = v.is_number_integer() && (!v.is_number_unsigned() || v.get<uint64_t>() <= INT64_MAX);
+            bool ok = allowed != config_.publicAdds.end() && whole && allowed->second.count(v.get<int64_t>()) > 0;
+            if (!ok)
+                return Fail(403, "ForbiddenException",
+                            "adding " + c.value().dump() + " to '" + c.key() + "' of '" + table + "' is not allowed");
+        }
+    }
     std::string why;
     // Public rows (shared counters) may be added to by every player; private
     // rows only by their owner.
@@ -765,34 +901,20 @@ Reply Service::TableCalculate(Call& call) {
         if (!row.is_object()) row = Json::object();
         for (auto c = add.begin(); c != add.end(); ++c) {
             Json& cur = row[c.key()];
-            const Json& d = c.value();
             if (cur.is_null()) cur = 0;
             if (!cur.is_number()) {
                 why = "column '" + c.key() + "' is not a number";
                 return false;
             }
-            if (cur.is_number_integer() && d.is_number_integer()) {
-                int64_t sum = 0;
-                if (__builtin_add_overflow(cur.get<int64_t>(), d.get<int64_t>(), &sum)) {
-                    why = "column '" + c.key() + "' would overflow";
-                    return false;
-                }
-                cur = sum;
-            } else {
-                double sum = cur.get<double>() + d.get<double>();
-                if (!std::isfinite(sum)) {
-                    why = "column '" + c.key() + "' would overflow";
-                    return false;
-                }
-                cur = sum;
+            if (!AddNumber(cur, c.value())) {
+                why = "column '" + c.key() + "' would overflow";
+                return false;
             }
         }
-        std::string out = row.dump();
-        if (out.size() > config_.maxRowBytes) {
+        if (!StoreRow(row, config_.maxRowBytes, data)) {
             why = "row would be too large";
             return false;
         }
-        data = std::move(out);
         return true;
     });
     if (st == StorageStatus::Rejected) Bad(why);
@@ -883,16 +1005,9 @@ Reply Service::RankUpdate(Call& call) {
     int64_t score = col->get<int64_t>();
     std::string why;
     auto st = storage_->UpdateScore(*ranking, inDate, call.accountId, score, NextSequence(), [&](std::string& data) {
-        Json row = Json::parse(data, nullptr, false);
-        if (!row.is_object()) row = Json::object();
-        for (auto c = param.begin(); c != param.end(); ++c) row[c.key()] = c.value();
-        std::string out = row.dump();
-        if (out.size() > config_.maxRowBytes) {
-            why = "row would be too large";
-            return false;
-        }
-        data = std::move(out);
-        return true;
+        if (MergeColumns(data, param, config_.maxRowBytes)) return true;
+        why = "row would be too large";
+        return false;
     });
     if (st == StorageStatus::Rejected) Bad(why);
     if (st != StorageStatus::Ok) return FromStatus(st, "row");
@@ -938,8 +1053,11 @@ Reply Service::GameLogInsert(Call& call) {
     if (!param.is_object()) Bad("'param' must be an object");
     std::string data = param.dump();
     if (data.size() > config_.maxGameLogBytes) Bad("game log is too large");
+    std::string who = std::to_string(call.accountId);
+    double now = static_cast<double>(Now());
+    if (!gameLogs_.Allow(who, now)) return TooMany("too many game logs; try again later", gameLogs_.RetryAfter(who, now));
     std::string inDate = NextInDate();
-    auto st = storage_->InsertGameLog(call.accountId, type, data, inDate);
+    auto st = storage_->InsertGameLog(call.accountId, type, data, inDate, config_.maxGameLogsPerOwner);
     if (st != StorageStatus::Ok) return FromStatus(st, "account");
     Reply r;
     r.body = Json{{"inDate", inDate}};
@@ -1121,6 +1239,44 @@ Reply Service::AdminRankingList(Call&) {
     return reply;
 }
 
+Account Service::AdminTarget(Call& call) {
+    std::string inDate = Str(call.body, "inDate", 64, true);
+    auto account = storage_->FindAccountByInDate(inDate);
+    if (!account) throw ApiError{404, "NotFoundException", "no player with in-date " + inDate};
+    return *account;
+}
+
+Reply Service::AdminAccountBan(Call& call) {
+    Account a = AdminTarget(call);
+    std::string reason = Str(call.body, "reason", 200, false);
+    auto st = storage_->SetBanned(a.id, true, reason, NextInDate());
+    if (st != StorageStatus::Ok) return FromStatus(st, "account");
+    ForgetAccountSessions(a.id);
+    Reply r;
+    r.body = Json{{"inDate", a.inDate}, {"banned", true}};
+    return r;
+}
+
+Reply Service::AdminAccountUnban(Call& call) {
+    Account a = AdminTarget(call);
+    auto st = storage_->SetBanned(a.id, false, "", NextInDate());
+    if (st != StorageStatus::Ok) return FromStatus(st, "account");
+    Reply r;
+    r.body = Json{{"inDate", a.inDate}, {"banned", false}};
+    return r;
+}
+
+Reply Service::AdminAccountEndSessions(Call& call) {
+    Account a = AdminTarget(call);
+    int64_t ended = 0;
+    auto st = storage_->RevokeAllSessions(a.id, ended);
+    if (st != StorageStatus::Ok) return FromStatus(st, "account");
+    ForgetAccountSessions(a.id);
+    Reply r;
+    r.body = Json{{"inDate", a.inDate}, {"ended", ended}};
+    return r;
+}
+
 // ---- seeding ----
 
 int Service::SeedCharts(const std::string& dir) {
@@ -1128,7 +1284,12 @@ int Service::SeedCharts(const std::string& dir) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return 0;
     std::set<std::string> have;
-    for (auto& c : storage_->ListCharts()) have.insert(c.name);
+    try {
+        for (auto& c : storage_->ListCharts()) have.insert(c.name);
+    } catch (const StorageUnavailable&) {
+        platform::Log::Error("service: charts not seeded: storage unavailable");
+        return 0;
+    }
     std::vector<fs::path> files;
     for (auto& e : fs::directory_iterator(dir, ec))
         if (e.is_regular_file() && e.path().extension() == ".csv") files.push_back(e.path());
@@ -1160,7 +1321,12 @@ int Service::SeedCharts(const std::string& dir) {
 int Service::SeedRankings(const std::vector<SeedRanking>& rankings) {
     int added = 0;
     for (auto& s : rankings) {
-        if (s.uuid.empty() || storage_->FindRanking(s.uuid)) continue;
+        try {
+            if (s.uuid.empty() || storage_->FindRanking(s.uuid)) continue;
+        } catch (const StorageUnavailable&) {
+            platform::Log::Error("service: rankings not seeded: storage unavailable");
+            return added;
+        }
         if (!config_.privateTables.count(s.table) || !IsValidName(s.column)) {
             platform::Log::Error("service: ranking " + s.uuid + " names an unknown table or column");
             continue;

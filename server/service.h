@@ -7,6 +7,7 @@
 // and get back an HTTP-style status with a JSON body. Failures carry
 // {"errorCode": ..., "message": ...}; a refused call changes nothing.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,7 @@ struct CallContext {
 struct Reply {
     int status = 200;
     Json body = Json::object();
+    int retryAfterSeconds = 0;  // > 0: the front sends Retry-After (429, 503)
 };
 
 struct SeedRanking {
@@ -53,6 +55,8 @@ public:
     // charts and rankings were added.
     int SeedCharts(const std::string& dir);
     int SeedRankings(const std::vector<SeedRanking>& rankings);
+    // Deletes expired and ended sessions; returns how many (-1: storage failed).
+    int64_t PurgeSessions();
 
     Storage& storage() { return *storage_; }
     const ServiceConfig& config() const { return config_; }
@@ -61,14 +65,26 @@ public:
     struct Call;
     using Handler = Reply (Service::*)(Call&);
     enum class Access { Login, User, Admin };
+    struct OpInfo {
+        Access access;
+        Handler handler;
+    };
+    // True for the calls Handle serves ("table/update", ...).
+    bool KnowsCall(std::string_view op) const;
+    // True when the storage answers (the readiness check).
+    bool Ready();
 
 private:
+    static const std::unordered_map<std::string_view, OpInfo>& Ops();
     Service(std::unique_ptr<Storage> storage, ServiceConfig config);
 
     int64_t Now() const;
     bool Authenticate(Call& call, Reply& error);
-    std::optional<bool> SessionActiveCached(const std::string& sid);  // nullopt: storage failed
+    Reply CheckAdminKey(const CallContext& ctx);
+    std::optional<bool> SessionActive(const std::string& sid, int64_t accountId);  // nullopt: storage failed
     void ForgetSession(const std::string& sid);
+    void ForgetAccountSessions(int64_t accountId);
+    void Audit(std::string_view op, const CallContext& ctx, const Json& body, int status);
 
     // Issues a new session for the account: access and refresh tokens.
     Json IssueSession(const Account& account, Reply& error, bool& ok);
@@ -112,6 +128,10 @@ private:
     Reply AdminVersionSet(Call&);
     Reply AdminRankingCreate(Call&);
     Reply AdminRankingList(Call&);
+    Reply AdminAccountBan(Call&);
+    Reply AdminAccountUnban(Call&);
+    Reply AdminAccountEndSessions(Call&);
+    Account AdminTarget(Call&);
 
     Reply ListTable(Call&, bool publicOnly);
     Reply ListPosts(Call&, const std::string& kind);
@@ -123,10 +143,18 @@ private:
     std::unique_ptr<Storage> storage_;
     ServiceConfig config_;
     std::string tokenKey_;
-    RateLimiter authLimiter_;
+    // Sign-in calls per address, one bucket set per kind: "signup", "login", "refresh".
+    std::map<std::string, std::unique_ptr<RateLimiter>> authLimiters_;
+    RateLimiter guestFailures_;          // wrong secrets per guest account
+    RateLimiter gameLogs_;               // game logs per player
     RateLimiter adminFailures_{10, 10};  // wrong admin keys per address
+    struct CachedSession {
+        bool active;
+        int64_t checkedAt;
+        int64_t accountId;
+    };
     std::mutex sessionMu_;
-    std::unordered_map<std::string, std::pair<bool, int64_t>> sessionCache_;
+    std::unordered_map<std::string, CachedSession> sessionCache_;  // only with sessionCacheSeconds > 0
     std::mutex rankingMu_;
     std::unordered_map<std::string, Ranking> rankingCache_;
 };

@@ -46,6 +46,33 @@ ServiceConfig ServiceConfig::FromSettings() {
         static_cast<size_t>(Config::GetInt("server.limits.gamelog", static_cast<long long>(c.maxGameLogBytes)));
     c.authBurst = static_cast<double>(Config::GetInt("server.ratelimit.auth.burst", 30));
     c.authPerMinute = static_cast<double>(Config::GetInt("server.ratelimit.auth.perminute", 60));
+    for (const char* kind : {"signup", "login", "refresh"}) {
+        std::string base = std::string("server.ratelimit.") + kind + ".";
+        if (Config::Find(base + "burst") || Config::Find(base + "perminute"))
+            c.authLimits[kind] = {static_cast<double>(Config::GetInt(base + "burst", static_cast<long long>(c.authBurst))),
+                                  static_cast<double>(Config::GetInt(base + "perminute", static_cast<long long>(c.authPerMinute)))};
+    }
+    c.sessionCacheSeconds = Config::GetInt("server.sessions.cache.seconds", 5);
+    c.lockoutFailures = static_cast<int>(Config::GetInt("server.lockout.failures", c.lockoutFailures));
+    c.lockoutSeconds = Config::GetInt("server.lockout.minutes", c.lockoutSeconds / 60) * 60;
+    c.gameLogBurst = static_cast<double>(Config::GetInt("server.ratelimit.gamelog.burst", 20));
+    c.gameLogPerMinute = static_cast<double>(Config::GetInt("server.ratelimit.gamelog.perminute", 30));
+    c.maxGameLogsPerOwner = static_cast<int>(Config::GetInt("server.limits.gamelogs", c.maxGameLogsPerOwner));
+    if (auto adds = Config::Find("server.tables.public.adds")) {
+        c.publicAdds.clear();
+        for (auto& part : platform::Split(*adds, ',')) {
+            std::string item = platform::Trim(part);
+            size_t colon = item.find(':');
+            if (item.empty()) continue;
+            if (colon == std::string::npos) {
+                platform::Log::Error("settings: server.tables.public.adds entry '" + item + "' has no ':step'");
+                continue;
+            }
+            auto& steps = c.publicAdds[item.substr(0, colon)];
+            for (auto& st : platform::Split(item.substr(colon + 1), '|'))
+                if (auto v = platform::ParseInt(platform::Trim(st))) steps.insert(*v);
+        }
+    }
     std::string localKey = Config::Get("signin.local.key");
     for (const char* type : {"google", "facebook", "apple"}) {
         std::string base = std::string("server.idp.") + type + ".";

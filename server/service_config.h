@@ -16,8 +16,23 @@
 //   server.limits.rows            rows per player per table (100)
 //   server.limits.page            largest page (100)
 //   server.limits.gamelog         game-log parameter bytes (8192)
-//   server.ratelimit.auth.burst   sign-up/login calls at once per address (30)
+//   server.ratelimit.auth.burst   calls at once per address and kind (30); the kinds
+//                                 are signup, login (guest and provider) and refresh,
+//                                 each with its own bucket
 //   server.ratelimit.auth.perminute  refill per minute (60)
+//   server.ratelimit.<signup|login|refresh>.burst / .perminute  one kind's own figures
+//   server.lockout.failures       wrong guest secrets per account before it is
+//                                 locked (10), within
+//   server.lockout.minutes        the lockout window (15)
+//   server.ratelimit.gamelog.burst / .perminute  game logs per player (20 / 30)
+//   server.limits.gamelogs        game logs kept per player, newest first (200)
+//   server.sessions.cache.seconds how long a live session is trusted without asking
+//                                 the database: 5 for the game's embedded service
+//                                 (alone on its database); mewlark-server takes 0
+//                                 unless told otherwise
+//   server.tables.public.adds     what players may add to public rows: a comma list
+//                                 of table.column:step[|step...]
+//                                 ("public_userdata.guestnumber:1")
 //   server.idp.<google|facebook|apple>.issuer / .audience / .key / .publickeyfile
 //                                 identity providers whose tokens are accepted;
 //                                 .key is an HS256 key (falls back to
@@ -58,7 +73,22 @@ struct ServiceConfig {
     size_t maxGameLogBytes = 8192;
     double authBurst = 30;
     double authPerMinute = 60;
-    int64_t sessionCacheSeconds = 5;
+    // Seconds a process may trust a session it found live without asking
+    // the database again. 0 (mewlark-server's default): asked on every call,
+    // so that a session ended by any process is refused everywhere at once;
+    // only a service that is alone on its database may cache.
+    int64_t sessionCacheSeconds = 0;
+    // Per-kind figures; unset kinds take authBurst / authPerMinute.
+    std::map<std::string, std::pair<double, double>> authLimits;
+    int lockoutFailures = 10;
+    int64_t lockoutSeconds = 15 * 60;
+    double gameLogBurst = 20;
+    double gameLogPerMinute = 30;
+    int maxGameLogsPerOwner = 200;
+    // "table.column" -> the steps a player may add to it in a public table.
+    std::map<std::string, std::set<int64_t>> publicAdds{{"public_userdata.guestnumber", {1}}};
+    // Receives one JSON object per admin call (the audit log); may be empty.
+    std::function<void(const std::string& line)> audit;
     std::map<std::string, IdentityProviderConfig> providers;  // "google", "facebook", "apple"
     // Unix seconds; tests replace it to move time.
     std::function<int64_t()> clock;

@@ -47,6 +47,8 @@ public:
     virtual std::vector<SqlRow> Query(const std::string& sql, const SqlParams& params) = 0;
     // Returns the number of rows changed.
     virtual int64_t Exec(const std::string& sql, const SqlParams& params) = 0;
+    // Runs several statements without parameters (schema changes).
+    virtual void Script(const std::string& sql) = 0;
 };
 
 class SqlEngine {
@@ -58,13 +60,14 @@ public:
     // lock at the start.
     virtual void Write(const std::function<void(SqlTx&)>& fn) = 0;
     virtual void Read(const std::function<void(SqlTx&)>& fn) = 0;
+    // A read of one statement, which needs no transaction around it
+    // (PostgreSQL then spares the BEGIN and COMMIT round trips).
+    virtual void ReadOne(const std::function<void(SqlTx&)>& fn) { Read(fn); }
     // Text appended to a SELECT that must lock the rows it reads until the
     // transaction ends (" FOR UPDATE"), or "" where writes are serialised.
     virtual std::string LockSuffix() const = 0;
-    // Engines that merge JSON objects in SQL (PostgreSQL's jsonb ||) run
-    // column updates as one statement through Autocommit.
-    virtual bool MergesJsonInSql() const { return false; }
-    virtual void Autocommit(const std::function<void(SqlTx&)>& fn) { Write(fn); }
+    // Bytes in the write-ahead log file; -1 where the engine keeps none.
+    virtual int64_t WalBytes() { return -1; }
 };
 
 }  // namespace server

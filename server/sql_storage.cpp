@@ -6,6 +6,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
+#include "server/row_merge.h"
 
 namespace server {
 
@@ -42,7 +43,7 @@ struct Abort {
 
 const char* kAccountColumns =
     "id, in_date, nickname, subscription_type, federation_id, guest_id, guest_secret_hash, created_at, "
-    "withdrawn_at";
+    "withdrawn_at, banned_at";
 
 Account ReadAccount(const SqlRow& r) {
     Account a;
@@ -55,6 +56,7 @@ Account ReadAccount(const SqlRow& r) {
     a.guestSecretHash = r.Text(6);
     a.createdAt = r.Text(7);
     a.withdrawn = !r.IsNull(8);
+    a.banned = !r.IsNull(9);
     return a;
 }
 
@@ -83,6 +85,11 @@ StorageStatus SqlStorage::RunWrite(const char* what, const std::function<Storage
     return status;
 }
 
+void SqlStorage::ReadOrThrow(const char* what, const std::function<StorageStatus(SqlTx&)>& fn) {
+    if (RunRead(what, fn) == StorageStatus::Failed)
+        throw StorageUnavailable(std::string("storage: ") + what + " failed");
+}
+
 StorageStatus SqlStorage::RunRead(const char* what, const std::function<StorageStatus(SqlTx&)>& fn) {
     StorageStatus status = StorageStatus::Failed;
     try {
@@ -97,6 +104,16 @@ StorageStatus SqlStorage::RunRead(const char* what, const std::function<StorageS
 bool SqlStorage::AccountActive(SqlTx& tx, int64_t accountId) {
     auto rows = tx.Query("SELECT withdrawn_at FROM accounts WHERE id = $1" + lock_, {accountId});
     return !rows.empty() && rows[0].IsNull(0);
+}
+
+bool SqlStorage::Ping() {
+    try {
+        bool ok = false;
+        engine_->Read([&](SqlTx& tx) { ok = !tx.Query("SELECT 1", {}).empty(); });
+        return ok;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // ---- meta ----
@@ -116,7 +133,7 @@ std::optional<std::string> SqlStorage::PutMetaIfAbsent(const std::string& key, c
 
 std::optional<std::string> SqlStorage::GetMeta(const std::string& key) {
     std::optional<std::string> out;
-    RunRead("meta", [&](SqlTx& tx) {
+    ReadOrThrow("meta", [&](SqlTx& tx) {
         auto rows = tx.Query("SELECT value FROM meta WHERE key = $1", {key});
         if (!rows.empty()) out = rows[0].Text(0);
         return StorageStatus::Ok;
@@ -156,7 +173,7 @@ StorageStatus SqlStorage::CreateAccount(Account& account, const Session* session
 
 std::optional<Account> SqlStorage::FindAccount(int64_t id) {
     std::optional<Account> out;
-    RunRead("find account", [&](SqlTx& tx) {
+    ReadOrThrow("find account", [&](SqlTx& tx) {
         auto rows = tx.Query(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1", {id});
         if (!rows.empty()) out = ReadAccount(rows[0]);
         return StorageStatus::Ok;
@@ -166,7 +183,7 @@ std::optional<Account> SqlStorage::FindAccount(int64_t id) {
 
 std::optional<Account> SqlStorage::FindAccountByGuestId(const std::string& guestId) {
     std::optional<Account> out;
-    RunRead("find guest", [&](SqlTx& tx) {
+    ReadOrThrow("find guest", [&](SqlTx& tx) {
         auto rows = tx.Query(std::string("SELECT ") + kAccountColumns +
                                  " FROM accounts WHERE guest_id = $1 AND withdrawn_at IS NULL",
                              {guestId});
@@ -178,7 +195,7 @@ std::optional<Account> SqlStorage::FindAccountByGuestId(const std::string& guest
 
 std::optional<Account> SqlStorage::FindAccountByFederation(const std::string& type, const std::string& federationId) {
     std::optional<Account> out;
-    RunRead("find federation", [&](SqlTx& tx) {
+    ReadOrThrow("find federation", [&](SqlTx& tx) {
         auto rows = tx.Query(std::string("SELECT ") + kAccountColumns +
                                  " FROM accounts WHERE subscription_type = $1 AND federation_id = $2 AND "
                                  "withdrawn_at IS NULL",
@@ -191,7 +208,7 @@ std::optional<Account> SqlStorage::FindAccountByFederation(const std::string& ty
 
 bool SqlStorage::NicknameTaken(const std::string& nickname) {
     bool taken = false;
-    RunRead("nickname", [&](SqlTx& tx) {
+    ReadOrThrow("nickname", [&](SqlTx& tx) {
         taken = !tx.Query("SELECT 1 FROM accounts WHERE nickname = $1", {nickname}).empty();
         return StorageStatus::Ok;
     });
@@ -232,6 +249,43 @@ StorageStatus SqlStorage::WithdrawAccount(int64_t accountId, const std::string& 
         tx.Exec("DELETE FROM scores WHERE owner_id = $1", {accountId});
         tx.Exec("DELETE FROM push_tokens WHERE owner_id = $1", {accountId});
         tx.Exec("UPDATE sessions SET revoked = 1 WHERE account_id = $1", {accountId});
+        return StorageStatus::Ok;
+    });
+}
+
+std::optional<Account> SqlStorage::FindAccountByInDate(const std::string& inDate) {
+    std::optional<Account> out;
+    ReadOrThrow("find account", [&](SqlTx& tx) {
+        auto rows = tx.Query(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE in_date = $1", {inDate});
+        if (!rows.empty()) out = ReadAccount(rows[0]);
+        return StorageStatus::Ok;
+    });
+    return out;
+}
+
+StorageStatus SqlStorage::SetBanned(int64_t accountId, bool banned, const std::string& reason, const std::string& when) {
+    return RunWrite("ban", [&](SqlTx& tx) {
+        auto n = banned ? tx.Exec("UPDATE accounts SET banned_at = $2, ban_reason = $3 WHERE id = $1", {accountId, when, reason})
+                        : tx.Exec("UPDATE accounts SET banned_at = NULL, ban_reason = NULL WHERE id = $1", {accountId});
+        if (n != 1) return StorageStatus::NotFound;
+        if (banned) tx.Exec("UPDATE sessions SET revoked = 1 WHERE account_id = $1", {accountId});
+        return StorageStatus::Ok;
+    });
+}
+
+StorageStatus SqlStorage::RevokeAllSessions(int64_t accountId, int64_t& ended) {
+    ended = 0;
+    return RunWrite("end sessions", [&](SqlTx& tx) {
+        if (tx.Query("SELECT 1 FROM accounts WHERE id = $1", {accountId}).empty()) return StorageStatus::NotFound;
+        ended = tx.Exec("UPDATE sessions SET revoked = 1 WHERE account_id = $1 AND revoked = 0", {accountId});
+        return StorageStatus::Ok;
+    });
+}
+
+StorageStatus SqlStorage::PurgeSessions(int64_t now, int64_t& deleted) {
+    deleted = 0;
+    return RunWrite("purge sessions", [&](SqlTx& tx) {
+        deleted = tx.Exec("DELETE FROM sessions WHERE expires_at < $1 OR revoked <> 0", {now});
         return StorageStatus::Ok;
     });
 }
@@ -294,12 +348,15 @@ StorageStatus SqlStorage::RevokeSession(const std::string& sessionId) {
 
 std::optional<bool> SqlStorage::SessionActive(const std::string& sessionId, int64_t now) {
     bool active = false;
-    auto st = RunRead("session", [&](SqlTx& tx) {
-        auto rows = tx.Query("SELECT revoked, expires_at FROM sessions WHERE id = $1", {sessionId});
-        active = !rows.empty() && rows[0].Int(0) == 0 && rows[0].Int(1) >= now;
-        return StorageStatus::Ok;
-    });
-    if (st != StorageStatus::Ok) return std::nullopt;
+    try {
+        engine_->ReadOne([&](SqlTx& tx) {
+            auto rows = tx.Query("SELECT revoked, expires_at FROM sessions WHERE id = $1", {sessionId});
+            active = !rows.empty() && rows[0].Int(0) == 0 && rows[0].Int(1) >= now;
+        });
+    } catch (const std::exception& e) {
+        platform::Log::Error(std::string("storage: session failed: ") + e.what());
+        return std::nullopt;
+    }
     return active;
 }
 
@@ -368,48 +425,10 @@ StorageStatus SqlStorage::UpdateRow(const std::string& table, const std::string&
 
 StorageStatus SqlStorage::SetColumns(const std::string& table, const std::string& inDate, int64_t owner,
                                      const std::string& columnsJson, size_t maxRowBytes) {
-    StorageStatus status = StorageStatus::Failed;
-    if (engine_->MergesJsonInSql() && columnsJson.find("\\u0000") == std::string::npos) {
-        // One statement: the merge, the owner, the account and the size are all
-        // checked by the database, so the update needs a single round trip.
-        try {
-            engine_->Autocommit([&](SqlTx& tx) {
-                int64_t n = tx.Exec(
-                    "UPDATE user_rows SET data = (data::jsonb || $3::jsonb)::text "
-                    "WHERE table_name = $1 AND in_date = $2 AND owner_id = $4 "
-                    "AND EXISTS (SELECT 1 FROM accounts a WHERE a.id = $4 AND a.withdrawn_at IS NULL) "
-                    "AND octet_length((data::jsonb || $3::jsonb)::text) <= $5",
-                    {table, inDate, columnsJson, owner, static_cast<int64_t>(maxRowBytes)});
-                if (n == 1) {
-                    status = StorageStatus::Ok;
-                    return;
-                }
-                // Nothing changed: tell a missing row from one that would grow too large.
-                auto rows = tx.Query(
-                    "SELECT 1 FROM user_rows r, accounts a WHERE r.table_name = $1 AND r.in_date = $2 "
-                    "AND r.owner_id = $3 AND a.id = $3 AND a.withdrawn_at IS NULL",
-                    {table, inDate, owner});
-                status = rows.empty() ? StorageStatus::NotFound : StorageStatus::Rejected;
-            });
-            return status;
-        } catch (const std::exception&) {
-            // A row the database cannot read as jsonb (it refuses NUL characters
-            // in text): the statement changed nothing; merge it here instead.
-        }
-    }
-    {
-        platform::Json columns = platform::Json::parse(columnsJson, nullptr, false);
-        if (!columns.is_object()) return StorageStatus::Rejected;
-        return UpdateRow(table, inDate, owner, owner, [&](std::string& data) {
-            platform::Json row = platform::Json::parse(data, nullptr, false);
-            if (!row.is_object()) row = platform::Json::object();
-            for (auto c = columns.begin(); c != columns.end(); ++c) row[c.key()] = c.value();
-            std::string out = row.dump();
-            if (out.size() > maxRowBytes) return false;
-            data = std::move(out);
-            return true;
-        });
-    }
+    platform::Json columns = platform::Json::parse(columnsJson, nullptr, false);
+    if (!columns.is_object()) return StorageStatus::Rejected;
+    return UpdateRow(table, inDate, owner, owner,
+                     [&](std::string& data) { return MergeColumns(data, columns, maxRowBytes); });
 }
 
 // ---- rankings ----
@@ -423,7 +442,7 @@ StorageStatus SqlStorage::CreateRanking(const Ranking& r) {
 
 std::optional<Ranking> SqlStorage::FindRanking(const std::string& uuid) {
     std::optional<Ranking> out;
-    RunRead("find ranking", [&](SqlTx& tx) {
+    ReadOrThrow("find ranking", [&](SqlTx& tx) {
         auto rows = tx.Query("SELECT uuid, table_name, column_name FROM rankings WHERE uuid = $1", {uuid});
         if (!rows.empty()) out = Ranking{rows[0].Text(0), rows[0].Text(1), rows[0].Text(2)};
         return StorageStatus::Ok;
@@ -433,7 +452,7 @@ std::optional<Ranking> SqlStorage::FindRanking(const std::string& uuid) {
 
 std::vector<Ranking> SqlStorage::ListRankings() {
     std::vector<Ranking> out;
-    RunRead("list rankings", [&](SqlTx& tx) {
+    ReadOrThrow("list rankings", [&](SqlTx& tx) {
         for (auto& r : tx.Query("SELECT uuid, table_name, column_name FROM rankings ORDER BY uuid", {}))
             out.push_back(Ranking{r.Text(0), r.Text(1), r.Text(2)});
         return StorageStatus::Ok;
@@ -521,7 +540,7 @@ StorageStatus SqlStorage::ImportChart(const std::string& name, const std::string
 
 std::vector<ChartInfo> SqlStorage::ListCharts() {
     std::vector<ChartInfo> out;
-    RunRead("list charts", [&](SqlTx& tx) {
+    ReadOrThrow("list charts", [&](SqlTx& tx) {
         auto rows = tx.Query(
             "SELECT c.chart_name, c.file_id, c.row_count FROM charts c WHERE c.file_id = "
             "(SELECT max(d.file_id) FROM charts d WHERE d.chart_name = c.chart_name) ORDER BY c.chart_name",
@@ -534,7 +553,7 @@ std::vector<ChartInfo> SqlStorage::ListCharts() {
 
 std::optional<std::string> SqlStorage::ChartRows(int64_t fileId) {
     std::optional<std::string> out;
-    RunRead("chart rows", [&](SqlTx& tx) {
+    ReadOrThrow("chart rows", [&](SqlTx& tx) {
         auto rows = tx.Query("SELECT rows_json FROM charts WHERE file_id = $1", {fileId});
         if (!rows.empty()) out = rows[0].Text(0);
         return StorageStatus::Ok;
@@ -579,13 +598,29 @@ StorageStatus SqlStorage::ListPosts(const std::string& kind, const std::string& 
 // ---- logs and push ----
 
 StorageStatus SqlStorage::InsertGameLog(int64_t owner, const std::string& logType, const std::string& data,
-                                        const std::string& inDate) {
+                                        const std::string& inDate, int keepNewest) {
     return RunWrite("game log", [&](SqlTx& tx) {
         if (!AccountActive(tx, owner)) return StorageStatus::NotFound;
         tx.Exec("INSERT INTO game_logs (owner_id, log_type, data, in_date) VALUES ($1, $2, $3, $4)",
                 {owner, logType, data, inDate});
+        // The owner's logs beyond the newest keepNewest go (the account row
+        // is locked, so the owner's logs do not change meanwhile).
+        tx.Exec(
+            "DELETE FROM game_logs WHERE owner_id = $1 AND id <= (SELECT id FROM game_logs WHERE owner_id = $1 "
+            "ORDER BY id DESC LIMIT 1 OFFSET $2)",
+            {owner, std::max(1, keepNewest)});
         return StorageStatus::Ok;
     });
+}
+
+int64_t SqlStorage::GameLogCount(int64_t owner) {
+    int64_t n = 0;
+    ReadOrThrow("game logs", [&](SqlTx& tx) {
+        auto rows = tx.Query("SELECT count(*) FROM game_logs WHERE owner_id = $1", {owner});
+        n = rows.empty() ? 0 : rows[0].Int(0);
+        return StorageStatus::Ok;
+    });
+    return n;
 }
 
 StorageStatus SqlStorage::PutPushToken(int64_t owner, const std::string& token, const std::string& platform,
@@ -610,7 +645,7 @@ StorageStatus SqlStorage::DeletePushToken(int64_t owner) {
 
 std::optional<std::string> SqlStorage::PushToken(int64_t owner) {
     std::optional<std::string> out;
-    RunRead("push token", [&](SqlTx& tx) {
+    ReadOrThrow("push token", [&](SqlTx& tx) {
         auto rows = tx.Query("SELECT token FROM push_tokens WHERE owner_id = $1", {owner});
         if (!rows.empty()) out = rows[0].Text(0);
         return StorageStatus::Ok;

@@ -12,6 +12,8 @@ class SqlStorage : public Storage {
 public:
     explicit SqlStorage(std::unique_ptr<SqlEngine> engine);
     std::string EngineName() const override { return engine_->Name(); }
+    bool Ping() override;
+    int64_t WalBytes() override { return engine_->WalBytes(); }
 
     std::optional<std::string> PutMetaIfAbsent(const std::string& key, const std::string& value) override;
     std::optional<std::string> GetMeta(const std::string& key) override;
@@ -27,6 +29,11 @@ public:
                                       const std::string& federationId) override;
     StorageStatus WithdrawAccount(int64_t accountId, const std::string& reason, const std::string& when,
                                   const std::vector<std::string>& keepTables) override;
+
+    std::optional<Account> FindAccountByInDate(const std::string& inDate) override;
+    StorageStatus SetBanned(int64_t accountId, bool banned, const std::string& reason, const std::string& when) override;
+    StorageStatus RevokeAllSessions(int64_t accountId, int64_t& ended) override;
+    StorageStatus PurgeSessions(int64_t now, int64_t& deleted) override;
 
     StorageStatus CreateSession(const Session& session) override;
     RefreshOutcome RotateRefresh(const std::string& sessionId, const std::string& presentedHash,
@@ -62,7 +69,8 @@ public:
     StorageStatus ListPosts(const std::string& kind, const std::string& beforeInDate, int limit, Page& out) override;
 
     StorageStatus InsertGameLog(int64_t owner, const std::string& logType, const std::string& data,
-                                const std::string& inDate) override;
+                                const std::string& inDate, int keepNewest) override;
+    int64_t GameLogCount(int64_t owner) override;
     StorageStatus PutPushToken(int64_t owner, const std::string& token, const std::string& platform,
                                const std::string& when) override;
     StorageStatus DeletePushToken(int64_t owner) override;
@@ -71,6 +79,8 @@ public:
 private:
     StorageStatus RunWrite(const char* what, const std::function<StorageStatus(SqlTx&)>& fn);
     StorageStatus RunRead(const char* what, const std::function<StorageStatus(SqlTx&)>& fn);
+    // RunRead for the lookups that answer a value: throws StorageUnavailable on failure.
+    void ReadOrThrow(const char* what, const std::function<StorageStatus(SqlTx&)>& fn);
     // Locks and checks the acting account inside a write; false when it is
     // missing or withdrawn.
     bool AccountActive(SqlTx& tx, int64_t accountId);

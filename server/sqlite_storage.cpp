@@ -1,6 +1,7 @@
 #include "server/sqlite_storage.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -11,71 +12,14 @@
 #include <vector>
 
 #include "platform/base/log.h"
+#include "server/schema.h"
 #include "server/sql.h"
 #include "server/sql_storage.h"
 
 namespace server {
 namespace {
 
-const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS accounts (
-  id INTEGER PRIMARY KEY,
-  in_date TEXT NOT NULL UNIQUE,
-  nickname TEXT UNIQUE,
-  subscription_type TEXT NOT NULL,
-  federation_id TEXT,
-  guest_id TEXT UNIQUE,
-  guest_secret_hash TEXT,
-  created_at TEXT NOT NULL,
-  withdrawn_at TEXT,
-  withdraw_reason TEXT);
-CREATE UNIQUE INDEX IF NOT EXISTS accounts_federation ON accounts (subscription_type, federation_id);
-CREATE TABLE IF NOT EXISTS sessions (
-  id TEXT PRIMARY KEY,
-  account_id INTEGER NOT NULL,
-  refresh_hash TEXT NOT NULL,
-  expires_at INTEGER NOT NULL,
-  created_at INTEGER NOT NULL,
-  revoked INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS sessions_account ON sessions (account_id);
-CREATE TABLE IF NOT EXISTS user_rows (
-  table_name TEXT NOT NULL,
-  in_date TEXT NOT NULL,
-  owner_id INTEGER NOT NULL,
-  data TEXT NOT NULL,
-  PRIMARY KEY (table_name, in_date));
-CREATE INDEX IF NOT EXISTS user_rows_owner ON user_rows (owner_id, table_name, in_date);
-CREATE TABLE IF NOT EXISTS rankings (uuid TEXT PRIMARY KEY, table_name TEXT NOT NULL, column_name TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS scores (
-  ranking_uuid TEXT NOT NULL,
-  owner_id INTEGER NOT NULL,
-  score INTEGER NOT NULL,
-  seq INTEGER NOT NULL,
-  PRIMARY KEY (ranking_uuid, owner_id));
-CREATE INDEX IF NOT EXISTS scores_order ON scores (ranking_uuid, score DESC, seq, owner_id);
-CREATE INDEX IF NOT EXISTS scores_owner ON scores (owner_id);
-CREATE TABLE IF NOT EXISTS charts (
-  file_id INTEGER PRIMARY KEY,
-  chart_name TEXT NOT NULL,
-  rows_json TEXT NOT NULL,
-  row_count INTEGER NOT NULL,
-  created_at TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS charts_name ON charts (chart_name, file_id);
-CREATE TABLE IF NOT EXISTS posts (kind TEXT NOT NULL, in_date TEXT NOT NULL, data TEXT NOT NULL,
-  PRIMARY KEY (kind, in_date));
-CREATE TABLE IF NOT EXISTS game_logs (
-  id INTEGER PRIMARY KEY,
-  owner_id INTEGER NOT NULL,
-  log_type TEXT NOT NULL,
-  data TEXT NOT NULL,
-  in_date TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS push_tokens (
-  owner_id INTEGER PRIMARY KEY,
-  token TEXT NOT NULL,
-  platform TEXT NOT NULL,
-  updated_at TEXT NOT NULL);
-)SQL";
+
 
 bool IsConstraint(int rc) { return (rc & 0xff) == SQLITE_CONSTRAINT; }
 
@@ -149,6 +93,10 @@ public:
     int64_t Exec(const std::string& sql, const SqlParams& params) override {
         Run(sql, params, nullptr);
         return sqlite3_changes64(c_.db());
+    }
+    void Script(const std::string& sql) override {
+        std::string err;
+        if (!c_.ExecScript(sql, err)) throw SqlError(false, err);
     }
 
 private:
@@ -229,9 +177,8 @@ public:
         }
         // Checkpoints run on their own thread so that a write never waits for
         // the WAL to be copied back into the database file.
-        if (!writer_->ExecScript("PRAGMA wal_autocheckpoint=0;", err) ||
-            !writer_->ExecScript(std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;", err)) {
-            platform::Log::Error("storage: cannot create the sqlite schema in " + o.path + ": " + err);
+        if (!writer_->ExecScript("PRAGMA wal_autocheckpoint=0;", err)) {
+            platform::Log::Error("storage: cannot set up the sqlite database " + o.path + ": " + err);
             return false;
         }
         for (int i = 0; i < std::max(1, o.readConnections); ++i) {
@@ -251,6 +198,10 @@ public:
     }
 
     std::string Name() const override { return "sqlite"; }
+    int64_t WalBytes() override {
+        struct stat st{};
+        return ::stat((opts_.path + "-wal").c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    }
     std::string LockSuffix() const override { return ""; }
 
     // Writes are group-committed: callers queue their transaction, one writer
@@ -376,6 +327,12 @@ private:
         }
     }
 
+    // Passive checkpoints after writes copy the log back without waiting for
+    // anyone; they cannot restart the log while readers still use its end,
+    // so under steady load it would grow for ever. Once it passes
+    // walLimitBytes a truncating checkpoint waits (up to the busy timeout)
+    // for the readers of the moment to finish -- every read here is one short
+    // transaction -- and starts the log again from empty.
     void CheckpointLoop() {
         std::unique_lock<std::mutex> lock(ckMu_);
         uint64_t seen = 0;
@@ -387,11 +344,19 @@ private:
             lock.unlock();
             int logFrames = 0, done = 0;
             sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+            if (WalBytes() > opts_.walLimitBytes) {
+                int rc = sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                   &logFrames, &done);
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                    platform::Log::Warning(std::string("storage: sqlite checkpoint failed: ") +
+                                           sqlite3_errmsg(checkpointConn_->db()));
+                truncations_.fetch_add(rc == SQLITE_OK ? 1 : 0, std::memory_order_relaxed);
+            }
             lock.lock();
         }
         lock.unlock();
         int a = 0, b = 0;
-        sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &a, &b);
+        sqlite3_wal_checkpoint_v2(checkpointConn_->db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &a, &b);
     }
 
     SqliteOptions opts_;
@@ -411,18 +376,30 @@ private:
     std::condition_variable ckCv_;
     bool stop_ = false;
     std::atomic<uint64_t> writes_{0};
+    std::atomic<uint64_t> truncations_{0};
 };
 
 }  // namespace
 
 std::unique_ptr<Storage> OpenSqliteStorage(const SqliteOptions& options) {
+    auto engine = OpenSqliteEngine(options);
+    if (!engine) return nullptr;
+    return std::make_unique<SqlStorage>(std::move(engine));
+}
+
+std::unique_ptr<SqlEngine> OpenSqliteEngine(const SqliteOptions& options) {
     if (options.synchronous != "NORMAL" && options.synchronous != "FULL") {
         platform::Log::Error("storage: sqlite synchronous must be NORMAL or FULL");
         return nullptr;
     }
     auto engine = std::make_unique<SqliteEngine>();
     if (!engine->Open(options)) return nullptr;
-    return std::make_unique<SqlStorage>(std::move(engine));
+    std::string err;
+    if (!Migrate(*engine, SqlDialect::Sqlite, err)) {
+        platform::Log::Error("storage: " + options.path + ": " + err);
+        return nullptr;
+    }
+    return engine;
 }
 
 }  // namespace server

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "server/sql.h"
 #include "server/storage.h"
 
 namespace server {
@@ -17,10 +18,13 @@ struct SqliteOptions {
     std::string synchronous = "NORMAL";  // NORMAL or FULL
     int readConnections = 16;
     int busyTimeoutMs = 5000;
+    int64_t walLimitBytes = 64LL << 20;  // past this, a truncating checkpoint restarts the log
 };
 
 // nullptr (and an error in the log) when the file cannot be opened or its
 // schema cannot be created.
 std::unique_ptr<Storage> OpenSqliteStorage(const SqliteOptions& options);
+// The engine alone (migrated), for storage built around it.
+std::unique_ptr<SqlEngine> OpenSqliteEngine(const SqliteOptions& options);
 
 }  // namespace server

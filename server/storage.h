@@ -6,13 +6,24 @@
 //
 // Row data is a JSON object kept as text; the service parses and merges it
 // (inside UpdateRow's transaction), the storage only keeps it.
+//
+// Methods answering a StorageStatus report an engine failure as Failed; the
+// others throw StorageUnavailable.
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace server {
+
+// Thrown by the lookups that answer a value (an optional, a bool or a list)
+// when the engine failed, so that a failure is never read as "none".
+class StorageUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 enum class StorageStatus {
     Ok,
@@ -34,6 +45,7 @@ struct Account {
     std::string guestSecretHash;
     std::string createdAt;
     bool withdrawn = false;
+    bool banned = false;
 };
 
 struct Session {
@@ -85,6 +97,10 @@ class Storage {
 public:
     virtual ~Storage() = default;
     virtual std::string EngineName() const = 0;
+    // True when the database answers a trivial query now.
+    virtual bool Ping() = 0;
+    // Bytes in the write-ahead log file; -1 where the engine keeps none.
+    virtual int64_t WalBytes() { return -1; }
 
     // Settings the service keeps in its own database (the token key). Returns
     // the value now stored: the existing one, or `value` when there was none.
@@ -109,6 +125,15 @@ public:
     // Rows of the tables in keepTables (shared public tables) stay.
     virtual StorageStatus WithdrawAccount(int64_t accountId, const std::string& reason, const std::string& when,
                                           const std::vector<std::string>& keepTables) = 0;
+    virtual std::optional<Account> FindAccountByInDate(const std::string& inDate) = 0;
+    // A banned account keeps its data but cannot sign in; banning ends its
+    // sessions. NotFound when there is no such account.
+    virtual StorageStatus SetBanned(int64_t accountId, bool banned, const std::string& reason,
+                                    const std::string& when) = 0;
+    // Ends every session of the account; `ended` receives how many were live.
+    virtual StorageStatus RevokeAllSessions(int64_t accountId, int64_t& ended) = 0;
+    // Deletes sessions that expired before `now` or were ended; returns how many.
+    virtual StorageStatus PurgeSessions(int64_t now, int64_t& deleted) = 0;
 
     // Sessions (refresh-token families).
     virtual StorageStatus CreateSession(const Session& session) = 0;
@@ -165,8 +190,11 @@ public:
     virtual StorageStatus ListPosts(const std::string& kind, const std::string& beforeInDate, int limit,
                                     Page& out) = 0;
 
+    // Keeps the owner's newest keepNewest logs (older ones are deleted in the
+    // same transaction).
     virtual StorageStatus InsertGameLog(int64_t owner, const std::string& logType, const std::string& data,
-                                        const std::string& inDate) = 0;
+                                        const std::string& inDate, int keepNewest) = 0;
+    virtual int64_t GameLogCount(int64_t owner) = 0;
     virtual StorageStatus PutPushToken(int64_t owner, const std::string& token, const std::string& platform,
                                        const std::string& when) = 0;
     virtual StorageStatus DeletePushToken(int64_t owner) = 0;

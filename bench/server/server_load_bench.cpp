@@ -41,7 +41,7 @@ namespace {
 
 int g_clients = 64;
 double g_seconds = 3.0;
-const char* kAdminKey = "bench-admin-key";
+const char* kAdminKey = "bench-admin-key-0123456789abcdef0123";
 
 struct Server {
     pid_t pid = -1;
@@ -63,7 +63,8 @@ Server StartServer(const std::string& db, const std::string& dataDir) {
         execl(MEWLARK_SERVER_BIN, MEWLARK_SERVER_BIN, "--db", db.c_str(), "--port", "0", "--data-dir",
               dataDir.c_str(), "--set", "server.ratelimit.auth.burst=1000000000", "--set",
               "server.ratelimit.auth.perminute=1000000000", "--set", threads.c_str(), "--set",
-              "server.limits.rows=1000000", nullptr);
+              "server.limits.rows=1000000", "--set", "signin.local.key=bench-identity-key-0123456789abcdef01",
+              "--set", "server.limits.connections.peraddress=100000", nullptr);
         _exit(127);
     }
     close(fds[1]);

@@ -9,94 +9,13 @@
 #include "platform/crypto/crypto.h"
 #include "platform/crypto/signed_token.h"
 #include "server/service.h"
-#include "test_storage.h"
+#include "service_fixture.h"
 
-using platform::Json;
-using server::CallContext;
-using server::Reply;
-using server::Service;
-using server::ServiceConfig;
+using namespace server::testing;
 
 namespace {
 
-const char* kAdminKey = "admin-key-for-tests";
-const char* kIdpKey = "identity-provider-key-for-tests-0123";
 
-struct User {
-    std::string access, refresh, inDate, guestId, guestSecret;
-};
-
-class ServiceTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        db_ = std::make_unique<server::testing::TestDatabase>(GetParam());
-        if (!db_->available()) GTEST_SKIP() << db_->skipReason();
-        Start(Config());
-    }
-
-    ServiceConfig Config() {
-        ServiceConfig c;
-        c.adminKey = kAdminKey;
-        c.guestHashIterations = 1;
-        c.clock = [this] { return now_.load(); };
-        for (const char* p : {"google", "facebook"}) {
-            server::IdentityProviderConfig idp;
-            idp.issuer = "idp-test";
-            idp.audience = std::string("game-") + p;
-            idp.hmacKey = kIdpKey;
-            c.providers[p] = idp;
-        }
-        return c;
-    }
-
-    void Start(ServiceConfig c) {
-        svc_.reset();
-        svc_ = Service::Create(db_->Open(), std::move(c));
-        ASSERT_TRUE(svc_);
-    }
-
-    Reply Call(const std::string& op, const Json& body = Json::object(), const std::string& bearer = "",
-               const std::string& admin = "", const std::string& address = "") {
-        CallContext ctx;
-        ctx.bearer = bearer;
-        ctx.adminKey = admin;
-        ctx.address = address;
-        return svc_->Handle(op, body.is_null() ? "{}" : body.dump(), ctx);
-    }
-    Reply As(const User& u, const std::string& op, const Json& body = Json::object()) { return Call(op, body, u.access); }
-    Reply Admin(const std::string& op, const Json& body) { return Call(op, body, "", kAdminKey); }
-
-    User NewGuest() {
-        Reply r = Call("auth/guest/signup");
-        EXPECT_EQ(r.status, 200) << r.body.dump();
-        return User{r.body.value("accessToken", ""), r.body.value("refreshToken", ""), r.body.value("inDate", ""),
-                    r.body.value("guestId", ""), r.body.value("guestSecret", "")};
-    }
-
-    std::string Insert(const User& u, const std::string& table, const Json& param) {
-        Reply r = As(u, "table/insert", {{"table", table}, {"param", param}});
-        EXPECT_EQ(r.status, 200) << r.body.dump();
-        return r.body.value("inDate", "");
-    }
-
-    Json MyRows(const User& u, const std::string& table) {
-        Reply r = As(u, "table/mine", {{"table", table}});
-        EXPECT_EQ(r.status, 200) << r.body.dump();
-        return r.body["rows"];
-    }
-
-    std::string IdpToken(const std::string& sub, const std::string& aud = "game-google", int64_t life = 600,
-                         const std::string& iss = "idp-test", const std::string& key = kIdpKey) {
-        return platform::crypto::SignTokenHs256(
-            Json{{"iss", iss}, {"aud", aud}, {"sub", sub}, {"iat", now_.load()}, {"exp", now_.load() + life}}, key);
-    }
-
-    std::unique_ptr<server::testing::TestDatabase> db_;
-    std::unique_ptr<Service> svc_;
-    std::atomic<int64_t> now_{1'800'000'000};
-};
-
-std::string Code(const Reply& r) { return r.body.value("errorCode", ""); }
 
 // ---- accounts and sessions ----
 
@@ -293,28 +212,79 @@ TEST_P(ServiceTest, RowCountPerPlayerIsLimited) {
     EXPECT_FALSE(p2.body.contains("LastEvaluatedKey"));
 }
 
-TEST_P(ServiceTest, PublicCounterIsSharedAndOnlyAddedTo) {
+TEST_P(ServiceTest, PublicCountersMoveOnlyByTheGamesSteps) {
     User a = NewGuest(), b = NewGuest();
-    std::string row = Insert(a, "public_userdata", {{"guestnumber", 0}});
+    std::string row = Insert(a, "public_userdata", {{"guestnumber", 0}, {"FishCount", 7}});
     Reply seen = As(b, "table/public", {{"table", "public_userdata"}});
     ASSERT_EQ(seen.status, 200);
     ASSERT_EQ(seen.body["rows"].size(), 1u);
     EXPECT_EQ(seen.body["rows"][0]["inDate"], Json({{"S", row}}));
     EXPECT_TRUE(MyRows(b, "public_userdata").empty());
 
-    EXPECT_EQ(As(b, "table/calculate", {{"table", "public_userdata"}, {"inDate", row}, {"add", {{"guestnumber", 1}}}}).status,
-              200);
-    EXPECT_EQ(As(a, "table/calculate", {{"table", "public_userdata"}, {"inDate", row}, {"add", {{"guestnumber", 2}}}}).status,
-              200);
+    // The game moves the guest counter by one; nothing else in a shared row
+    // may be moved by a player, the row's owner included.
+    struct Case {
+        const char* name;
+        const User* who;
+        Json add;
+        int status;
+    } cases[] = {
+        {"another player, +1", &b, {{"guestnumber", 1}}, 200},
+        {"the owner, +1", &a, {{"guestnumber", 1}}, 200},
+        {"+2", &b, {{"guestnumber", 2}}, 403},
+        {"-1", &b, {{"guestnumber", -1}}, 403},
+        {"+1.0", &b, {{"guestnumber", 1.0}}, 403},
+        {"a huge step", &b, {{"guestnumber", INT64_MAX}}, 403},
+        {"another column", &b, {{"FishCount", 1}}, 403},
+        {"a new column", &b, {{"Hacked", 1}}, 403},
+        {"a good and a bad column", &b, {{"guestnumber", 1}, {"FishCount", 1}}, 403},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(As(*c.who, "table/calculate", {{"table", "public_userdata"}, {"inDate", row}, {"add", c.add}}).status,
+                  c.status)
+            << c.name;
     // Setting a value stays with the row's owner.
     EXPECT_EQ(As(b, "table/update", {{"table", "public_userdata"}, {"inDate", row}, {"param", {{"guestnumber", 99}}}}).status,
               404);
-    EXPECT_EQ(As(b, "table/calculate",
-                 {{"table", "public_userdata"}, {"inDate", row}, {"add", {{"guestnumber", INT64_MAX}}}})
-                  .status,
-              400);
     Reply after = As(b, "table/public", {{"table", "public_userdata"}});
-    EXPECT_EQ(after.body["rows"][0]["guestnumber"], Json({{"N", "3"}}));
+    EXPECT_EQ(after.body["rows"][0]["guestnumber"], Json({{"N", "2"}}));
+    EXPECT_EQ(after.body["rows"][0]["FishCount"], Json({{"N", "7"}}));
+    EXPECT_FALSE(after.body["rows"][0].contains("Hacked"));
+
+    // A player's own rows take any step.
+    std::string mine = Insert(b, "userdata", {{"FishCount", 10}});
+    EXPECT_EQ(As(b, "table/calculate", {{"table", "userdata"}, {"inDate", mine}, {"add", {{"FishCount", -7}}}}).status, 200);
+    EXPECT_EQ(MyRows(b, "userdata")[0]["FishCount"], Json({{"N", "3"}}));
+}
+
+TEST_P(ServiceTest, WholeNumberAddsNeverWrap) {
+    User u = NewGuest();
+    const uint64_t kMaxU = UINT64_MAX;
+    struct Case {
+        const char* name;
+        Json start;
+        Json add;
+        int status;
+        Json expect;  // the stored value afterwards
+    } cases[] = {
+        {"largest unsigned + 1", kMaxU, 1, 400, kMaxU},
+        {"largest unsigned - 1", kMaxU, -1, 200, kMaxU - 1},
+        {"largest signed + 1 moves into unsigned", INT64_MAX, 1, 200, static_cast<uint64_t>(INT64_MAX) + 1},
+        {"unsigned + unsigned past the top", kMaxU - 5, kMaxU - 5, 400, kMaxU - 5},
+        {"smallest signed - 1", INT64_MIN, -1, 400, INT64_MIN},
+        {"unsigned back below zero", static_cast<uint64_t>(INT64_MAX) + 10, INT64_MIN, 200, 9},
+        {"ordinary", 2000, -500, 200, 1500},
+    };
+    for (auto& c : cases) {
+        std::string row = Insert(u, "userdata", {{"V", c.start}});
+        Reply r = As(u, "table/calculate", {{"table", "userdata"}, {"inDate", row}, {"add", {{"V", c.add}}}});
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body.dump();
+        Json rows = MyRows(u, "userdata");
+        std::string got;
+        for (auto& x : rows)
+            if (x["inDate"]["S"] == row) got = x["V"]["N"];
+        EXPECT_EQ(got, c.expect.dump()) << c.name;
+    }
 }
 
 TEST_P(ServiceTest, ConcurrentAddsAreNotLost) {
@@ -582,24 +552,56 @@ TEST_P(ServiceTest, SignOutClosesTheAccountAndItsData) {
 
 // ---- the rest ----
 
-TEST_P(ServiceTest, SignInIsRateLimitedPerAddress) {
+TEST_P(ServiceTest, SignInLimitsStopGuessersAndNotTheInnocent) {
     ServiceConfig c = Config();
-    c.authBurst = 5;
-    c.authPerMinute = 1;
+    c.authBurst = 30;
+    c.authPerMinute = 60;
+    c.lockoutFailures = 10;
+    c.lockoutSeconds = 900;
     Start(c);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Call("auth/guest/signup", {}, "", "", "10.0.0.1").status, 200);
-    Reply limited = Call("auth/guest/signup", {}, "", "", "10.0.0.1");
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_EQ(Call("auth/guest/login", {{"guestId", "x"}, {"guestSecret", "y"}}, "", "", "10.0.0.1").status, 429);
+    User victim = NewGuest(), other = NewGuest();
+    const char* x = "10.0.0.1";
+    auto login = [&](const User& u, const std::string& secret, const char* from) {
+        return Call("auth/guest/login", {{"guestId", u.guestId}, {"guestSecret", secret}}, "", "", from);
+    };
+    // Ten wrong secrets for one account lock that account (from any address)
+    // and say for how long.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(login(victim, "wrong", x).status, 401) << i;
+    Reply locked = login(victim, victim.guestSecret, "10.0.0.9");
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_GT(locked.retryAfterSeconds, 0);
+    // The same address still signs up, signs in other accounts and refreshes.
+    EXPECT_EQ(Call("auth/guest/signup", {}, "", "", x).status, 200);
+    EXPECT_EQ(login(other, other.guestSecret, x).status, 200);
+    EXPECT_EQ(Call("auth/refresh", {{"refreshToken", other.refresh}}, "", "", x).status, 200);
+    // The lock passes with its window; a right secret then clears the count.
+    now_ += 901;
+    EXPECT_EQ(login(victim, victim.guestSecret, x).status, 200);
+    EXPECT_EQ(login(victim, "wrong", x).status, 401);
+    EXPECT_EQ(login(victim, victim.guestSecret, x).status, 200);
+
+    // Each kind of call has its own bucket per address; a full one says when
+    // to come back.
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(Call("auth/guest/signup", {}, "", "", x).status, 200) << i;
+    Reply full = Call("auth/guest/signup", {}, "", "", x);
+    EXPECT_EQ(full.status, 429);
+    EXPECT_GT(full.retryAfterSeconds, 0);
+    EXPECT_EQ(login(other, other.guestSecret, x).status, 200);
     EXPECT_EQ(Call("auth/guest/signup", {}, "", "", "10.0.0.2").status, 200);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("auth/guest/signup").status, 200);  // in-process calls have no address
 
-    // Guessing the admin key: after ten wrong keys even the right one is
-    // refused from that address for a while.
+    // Wrong admin keys: refused, then 429 with Retry-After past ten from one
+    // address; the right key is always taken, and is checked before the body.
     Json body{{"version", "1.0.0"}};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Call("admin/version/set", body, "", "guess", "10.0.0.3").status, 403);
-    EXPECT_EQ(Call("admin/version/set", body, "", kAdminKey, "10.0.0.3").status, 429);
-    EXPECT_EQ(Call("admin/version/set", body, "", kAdminKey, "10.0.0.4").status, 200);
+    Reply slow = Call("admin/version/set", body, "", "guess", "10.0.0.3");
+    EXPECT_EQ(slow.status, 429);
+    EXPECT_GT(slow.retryAfterSeconds, 0);
+    EXPECT_EQ(Call("admin/version/set", body, "", kAdminKey, "10.0.0.3").status, 200);
+    CallContext ctx;
+    ctx.adminKey = "guess";
+    ctx.address = "10.0.0.5";
+    EXPECT_EQ(svc_->Handle("admin/version/set", "{not json", ctx).status, 403);
 }
 
 TEST_P(ServiceTest, LogsPushVersionAndSupport) {

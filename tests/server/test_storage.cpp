@@ -68,4 +68,17 @@ std::unique_ptr<Storage> TestDatabase::Open() const {
     return OpenPgStorage(o);
 }
 
+std::unique_ptr<SqlEngine> TestDatabase::OpenEngine() const {
+    if (engine_ == "sqlite") {
+        SqliteOptions o;
+        o.path = url_.substr(7);
+        o.readConnections = 4;
+        return OpenSqliteEngine(o);
+    }
+    PgOptions o;
+    o.url = url_;
+    o.connections = 8;
+    return OpenPgEngine(o);
+}
+
 }  // namespace server::testing

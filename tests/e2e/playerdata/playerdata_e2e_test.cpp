@@ -133,7 +133,8 @@ protected:
         platform::SetDataDir(dir_.path());
         server_ = std::make_unique<e2e::ServerProcess>(std::vector<std::string>{
             "--db", "sqlite:" + dir_.path() + "/server.db", "--port", "0", "--data-dir", dir_.path(), "--set",
-            "server.guest.hash.iterations=1"});
+            "server.guest.hash.iterations=1", "--set", "server.admin.key=playerdata-e2e-admin-key-0123456789abcdef",
+            "--set", "signin.local.key=playerdata-e2e-identity-key-0123456789abcdef"});
         ASSERT_TRUE(server_->ok()) << "mewlark-server did not start:\n" << server_->output();
         platform::Config::Set("backend.mode", "http");
         platform::Config::Set("backend.url", server_->url());

@@ -25,7 +25,8 @@ using platform::Json;
 
 namespace {
 
-const char* kAdminKey = "e2e-admin-key";
+const char* kAdminKey = "e2e-admin-key-0123456789abcdef01234567";
+const char* kIdpKey = "e2e-identity-provider-key-0123456789abcdef";
 
 class ServerE2E : public ::testing::TestWithParam<const char*> {
 protected:
@@ -37,6 +38,7 @@ protected:
         setenv("MEWLARK_SIGNIN_LOCAL_KEY", "server-e2e-local-identity-key-0123456789", 1);
         Config::Clear();
         Config::Load(MEWLARK_SOURCE_DIR "/data");
+        Config::Set("signin.local.key", kIdpKey);  // the test's identity provider signs with it
         platform::SetDataDir(db_->folder());
         setenv("MEWLARK_SERVER_ADMIN_KEY", kAdminKey, 1);
         StartServer();
@@ -46,7 +48,8 @@ protected:
     void StartServer() {
         server_ = std::make_unique<e2e::ServerProcess>(std::vector<std::string>{
             "--db", db_->url(), "--port", "0", "--data-dir", db_->folder(), "--set",
-            "server.ratelimit.auth.burst=100000", "--set", "server.guest.hash.iterations=1"});
+            std::string("signin.local.key=") + kIdpKey, "--set", "server.ratelimit.auth.burst=100000", "--set",
+            "server.guest.hash.iterations=1"});
         ASSERT_TRUE(server_->ok()) << "mewlark-server did not start:\n" << server_->output();
     }
 

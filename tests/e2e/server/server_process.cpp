@@ -17,6 +17,7 @@ pid_t Spawn(const std::vector<std::string>& args, int& outFd) {
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
+        dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> argv;
@@ -67,14 +68,25 @@ int ServerProcess::Stop(int signal) {
     return status;
 }
 
-RunResult RunServerCommand(const std::vector<std::string>& args) {
+RunResult RunServerCommand(const std::vector<std::string>& args, int timeoutSeconds) {
     RunResult r;
     int out = -1;
     pid_t pid = Spawn(args, out);
     if (pid < 0) return r;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buf[4096];
-    ssize_t n;
-    while ((n = read(out, buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);  // still running: the caller sees exit code -1
+            break;
+        }
+        pollfd p{out, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        ssize_t n = read(out, buf, sizeof buf);
+        if (n <= 0) break;
+        r.out.append(buf, static_cast<size_t>(n));
+    }
     close(out);
     int status = 0;
     waitpid(pid, &status, 0);

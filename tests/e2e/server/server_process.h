@@ -10,7 +10,8 @@ namespace e2e {
 class ServerProcess {
 public:
     // Runs MEWLARK_SERVER_BIN with the arguments and waits (up to 20 s) for its
-    // "listening on" line. ok() tells whether it came.
+    // "listening on" line (output() holds its stdout and stderr). ok() tells
+    // whether it came.
     explicit ServerProcess(const std::vector<std::string>& args);
     ~ServerProcess();
     bool ok() const { return port_ > 0; }
@@ -31,7 +32,8 @@ struct RunResult {
     int exitCode = -1;
     std::string out;
 };
-// Runs MEWLARK_SERVER_BIN to completion (for the admin commands).
-RunResult RunServerCommand(const std::vector<std::string>& args);
+// Runs MEWLARK_SERVER_BIN to completion (for the admin commands); `out` holds
+// its stdout and stderr. Killed (exitCode -1) when it runs past the timeout.
+RunResult RunServerCommand(const std::vector<std::string>& args, int timeoutSeconds = 60);
 
 }  // namespace e2e
