@@ -66,6 +66,22 @@ void MissionRunAcc::Start() {
              [this] { Quillon::BackendUserTables::UpdateMyMissionData(data.mid, accDistance); });
 }
 
+// The player's rescue count grows when a run is credited; each rise counts.
+void MissionRescueCat::Start() {
+    accRescue = static_cast<int>(Quillon::BackendUserTables::GetMyMissionData<float>(data.mid, 0.f));
+    lastCount_ = PlayerData::CatRescueCount();
+    Listen(PlayerData::onCatRescueCount, [this](int now) {
+        if (now <= lastCount_) {
+            lastCount_ = now;
+            return;
+        }
+        accRescue += now - lastCount_;
+        lastCount_ = now;
+        Quillon::BackendUserTables::UpdateMyMissionData(data.mid, static_cast<float>(accRescue));
+        if (accRescue >= data.Goal()) Complete();
+    });
+}
+
 // ---- the player's collection ----
 
 int MissionBuyCat::MyCharacterCount() { return PlayerData::CharHaveList.Count(); }

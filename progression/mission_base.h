@@ -8,7 +8,8 @@
 //                        "mission" table's "M{mid}" column
 //   MissionFish          goal fish caught within one run
 //   MissionBuyCat        goal cats owned
-//   MissionRescueCat     no rule: never completes
+//   MissionRescueCat     goal cats rescued (skill boxes opened) in all runs
+//                        since it went live, the total kept in "M{mid}"
 //   MissionSkillUpgrade  goal levels summed over the four skills
 #include <functional>
 #include <memory>
@@ -89,6 +90,11 @@ private:
 class MissionRescueCat : public IMissionBase {
 public:
     using IMissionBase::IMissionBase;
+    void Start() override;
+    int accRescue = 0;
+
+private:
+    int lastCount_ = 0;
 };
 
 class MissionSkillUpgrade : public IMissionBase {

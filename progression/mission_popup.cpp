@@ -130,6 +130,8 @@ void MissionPopupItem::UpdateUI() {
     int kind = static_cast<int>(data.rewardID);
     if (rewardIcon && kind >= 0 && kind < static_cast<int>(rewardSprites.size()) && rewardSprites[kind])
         rewardIcon->SetSprite(rewardSprites[static_cast<size_t>(kind)]);
+    if (rewardIcon && kind >= 0 && kind < static_cast<int>(rewardColors.size()))
+        rewardIcon->color = rewardColors[static_cast<size_t>(kind)];
     if (Contains(PlayerData::MissionRewardRecv(), data.mid) || MissionRewardClaims::IsPending(data.mid)) {
         ShowClaimed();
         return;

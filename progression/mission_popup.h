@@ -48,6 +48,7 @@ public:
     platform::Color normalColor = platform::Color::white();
     // Reward icons by kind (fish, gold fish, ticket).
     std::vector<platform::ui::SpritePtr> rewardSprites;
+    std::vector<platform::Color> rewardColors;
 
     GlobalData::MissionData data;
 

@@ -22,7 +22,7 @@ namespace {
 constexpr int kTabs = 5;
 constexpr float kPanelW = 660, kPanelH = 1040;
 const Color kRowDone = Color::FromRGB(0xFFF0D6);
-const Color kGold = Color::FromRGB(0xF2B632);
+constexpr Color kGold = Color::FromRGB(0xF2B632);
 
 // A red dot for unread items, at the top-right corner of its parent.
 GameObject* BadgeDot(platform::Transform* parent, float size = 26) {
@@ -49,26 +49,27 @@ MissionPopupItem* BuildRow(platform::Transform* parent) {
     des->bold = true;
     des->autoSize = true;
     des->fontSizeMin = 20;
-    RectTransform::Of(des->gameObject())->Place({0, 0.5f}, {212, 18}, {370, 44});
+    RectTransform::Of(des->gameObject())->Place({0, 0.5f}, {30, 20}, {360, 44});
     item->missionDescription = des;
     Text* prog = CreateText(go->transform(), "Progress", "", 24, Palette::InkSoft, TextAlignment::Left, {360, 36});
-    RectTransform::Of(prog->gameObject())->Place({0, 0.5f}, {212, -26}, {370, 36});
+    RectTransform::Of(prog->gameObject())->Place({0, 0.5f}, {30, -24}, {360, 36});
     item->missionProgress = prog;
 
     // The reward: its icon and count over the claim button.
     Image* icon = CreateImage(go->transform(), "RewardIcon", Sprite::Icon("fish"), Palette::Sky, {40, 40});
-    RectTransform::Of(icon->gameObject())->Place({1, 0.5f}, {-172, 30}, {40, 40});
+    RectTransform::Of(icon->gameObject())->Place({1, 0.5f}, {-150, 30}, {40, 40});
     icon->raycastTarget = false;
     item->rewardIcon = icon;
     item->rewardSprites = {Sprite::Icon("fish"), Sprite::Icon("goldfish"), Sprite::Icon("gift")};
+    item->rewardColors = {Palette::Sky, kGold, Palette::Pink};
     Text* count = CreateText(go->transform(), "RewardCount", "", 26, Palette::Ink, TextAlignment::Left, {110, 40});
     count->bold = true;
-    RectTransform::Of(count->gameObject())->Place({1, 0.5f}, {-86, 30}, {120, 40});
+    RectTransform::Of(count->gameObject())->Place({1, 0.5f}, {-34, 30}, {106, 40});
     item->rewardCount = count;
 
     Button* claim = CreateButton(go->transform(), "RewardButton", "받기", {170, 60}, Palette::Secondary,
                                  Palette::White);
-    RectTransform::Of(claim->gameObject())->Place({1, 0.5f}, {-104, -24}, {170, 60});
+    RectTransform::Of(claim->gameObject())->Place({1, 0.5f}, {-24, -26}, {170, 60});
     if (Text* l = LabelOf(claim)) {
         l->fontSize = 28;
         l->outlineColor = Color::FromRGB(0x2E8B73);
@@ -78,13 +79,13 @@ MissionPopupItem* BuildRow(platform::Transform* parent) {
     item->rewardButton = claim;
 
     GameObject* doneMark = CreateUIObject("Completed", go->transform());
-    RectTransform::Of(doneMark)->Place({1, 0.5f}, {-104, -24}, {170, 60});
+    RectTransform::Of(doneMark)->Place({1, 0.5f}, {-24, -26}, {170, 60});
     Image* check = CreateImage(doneMark->transform(), "Check", Sprite::Icon("check"), Palette::Secondary, {44, 44});
-    RectTransform::Of(check->gameObject())->Place({0, 0.5f}, {30, 0}, {44, 44});
+    RectTransform::Of(check->gameObject())->Place({0, 0.5f}, {22, 0}, {44, 44});
     Text* got = CreateText(doneMark->transform(), "Label", "받음", 28, Palette::Secondary, TextAlignment::Left,
                            {110, 50});
     got->bold = true;
-    RectTransform::Of(got->gameObject())->Place({0, 0.5f}, {112, 0}, {110, 50});
+    RectTransform::Of(got->gameObject())->Place({0, 0.5f}, {76, 0}, {90, 50});
     doneMark->SetActive(false);
     item->completedIcon = doneMark;
     return item;
@@ -131,7 +132,7 @@ void BuildMissionPopup(GameObject* root) {
 
     // Group tabs.
     GameObject* tabs = CreateUIObject("Tabs", panel);
-    RectTransform::Of(tabs)->Place({0.5f, 1}, {0, -128}, {600, 80});
+    RectTransform::Of(tabs)->Place({0.5f, 1}, {0, -104}, {600, 84});
     auto* row = tabs->AddComponent<HorizontalLayoutGroup>();
     row->spacing = 10;
     row->childAlignment = TextAnchor::MiddleCenter;
@@ -145,27 +146,27 @@ void BuildMissionPopup(GameObject* root) {
     }
 
     // The group's prize.
-    Image* prize = CreatePanel(panel, "Prize", {600, 200}, Color::FromRGB(0xFFF0D6), 30);
-    RectTransform::Of(prize->gameObject())->Place({0.5f, 1}, {0, -280}, {600, 200});
+    Image* prize = CreatePanel(panel, "Prize", {600, 170}, Color::FromRGB(0xFFF0D6), 30);
+    RectTransform::Of(prize->gameObject())->Place({0.5f, 1}, {0, -206}, {600, 170});
     GameObject* placeholder = CreateUIObject("Placeholder", prize->transform());
     RectTransform::Of(placeholder)->Stretch();
     Image* gift = CreateImage(placeholder->transform(), "Gift", Sprite::Icon("gift"), Palette::Pink, {110, 110});
-    RectTransform::Of(gift->gameObject())->Place({0, 0.5f}, {110, 0}, {110, 110});
+    RectTransform::Of(gift->gameObject())->Place({0, 0.5f}, {44, 0}, {110, 110});
     gift->raycastTarget = false;
     Text* prizeText = CreateText(placeholder->transform(), "Text", "단계를 모두 완료하면\n이벤트에 응모할 수 있어요!",
                                  28, Palette::Ink, TextAlignment::Left, {380, 120});
     prizeText->lineSpacing = 1.1f;
-    RectTransform::Of(prizeText->gameObject())->Place({0, 0.5f}, {380, 0}, {380, 120});
+    RectTransform::Of(prizeText->gameObject())->Place({0, 0.5f}, {180, 0}, {390, 120});
     popup->prizePlaceholder = placeholder;
-    Image* picture = CreateImage(prize->transform(), "Picture", nullptr, Palette::White, {580, 180});
+    Image* picture = CreateImage(prize->transform(), "Picture", nullptr, Palette::White, {580, 150});
     picture->preserveAspect = true;
     picture->raycastTarget = false;
     picture->gameObject()->SetActive(false);
     popup->downloadTexture = picture;
 
     // The missions.
-    ScrollRect* list = CreateScrollView(panel, "List", {620, 500}, 12);
-    RectTransform::Of(list->gameObject())->Place({0.5f, 0.5f}, {0, -124}, {620, 500});
+    ScrollRect* list = CreateScrollView(panel, "List", {620, 470}, 12);
+    RectTransform::Of(list->gameObject())->Place({0.5f, 1}, {0, -396}, {620, 470});
     popup->scrollRect = list;
     MissionPopupItem* item = BuildRow(list->content->transform());
     item->gameObject()->SetActive(false);
@@ -173,7 +174,7 @@ void BuildMissionPopup(GameObject* root) {
 
     // Event entry.
     Button* join = CreateButton(panel, "JoinEvent", "이벤트 응모", {360, 92}, Palette::Primary, Palette::White);
-    RectTransform::Of(join->gameObject())->Place({0.5f, 0}, {0, 76}, {360, 92});
+    RectTransform::Of(join->gameObject())->Place({0.5f, 0}, {0, 44}, {360, 92});
     if (Text* l = LabelOf(join)) {
         l->outlineColor = Color::FromRGB(0xC7601F);
         l->outlineWidth = 2;
@@ -181,18 +182,18 @@ void BuildMissionPopup(GameObject* root) {
     join->onClick.AddBound(popup, &MissionPopup::OnClickEventJoin);
     popup->joinEvent = join;
     GameObject* entered = CreateUIObject("JoinEventComplete", panel);
-    RectTransform::Of(entered)->Place({0.5f, 0}, {0, 76}, {360, 92});
+    RectTransform::Of(entered)->Place({0.5f, 0}, {0, 44}, {360, 92});
     Image* mark = CreateImage(entered->transform(), "Check", Sprite::Icon("check"), Palette::Secondary, {50, 50});
     RectTransform::Of(mark->gameObject())->Place({0, 0.5f}, {70, 0}, {50, 50});
     Text* enteredText = CreateText(entered->transform(), "Label", "응모 완료", 34, Palette::Secondary,
                                    TextAlignment::Left, {220, 60});
     enteredText->bold = true;
-    RectTransform::Of(enteredText->gameObject())->Place({0, 0.5f}, {210, 0}, {220, 60});
+    RectTransform::Of(enteredText->gameObject())->Place({0, 0.5f}, {132, 0}, {200, 60});
     entered->SetActive(false);
     popup->joinEventComplete = entered;
 
     Image* busy = CreateImage(panel, "Indicator", Sprite::Icon("spinner"), Palette::Primary, {80, 80});
-    RectTransform::Of(busy->gameObject())->Place({0.5f, 0.5f}, {0, -124}, {80, 80});
+    RectTransform::Of(busy->gameObject())->Place({0.5f, 0.5f}, {0, -100}, {80, 80});
     busy->gameObject()->SetActive(false);
     popup->indicator = busy->gameObject();
 }
@@ -210,16 +211,16 @@ MissionManager* CreateMissionManager() {
     Image* inner = CreateImage(banner->transform(), "Inner", Sprite::RoundedRect(34), Palette::Panel, {624, 134});
     inner->raycastTarget = false;
     Image* trophy = CreateImage(banner->transform(), "Trophy", Sprite::Icon("trophy"), kGold, {84, 84});
-    RectTransform::Of(trophy->gameObject())->Place({0, 0.5f}, {76, 0}, {84, 84});
+    RectTransform::Of(trophy->gameObject())->Place({0, 0.5f}, {36, 0}, {84, 84});
     trophy->raycastTarget = false;
     Text* title = CreateText(banner->transform(), "Title", "미션 완료!", 32, Color::FromRGB(0xC7601F),
                              TextAlignment::Left, {480, 46});
     title->bold = true;
-    RectTransform::Of(title->gameObject())->Place({0, 0.5f}, {380, 28}, {480, 46});
+    RectTransform::Of(title->gameObject())->Place({0, 0.5f}, {144, 26}, {470, 46});
     Text* msg = CreateText(banner->transform(), "Message", "", 28, Palette::Ink, TextAlignment::Left, {480, 44});
     msg->autoSize = true;
     msg->fontSizeMin = 20;
-    RectTransform::Of(msg->gameObject())->Place({0, 0.5f}, {380, -24}, {480, 44});
+    RectTransform::Of(msg->gameObject())->Place({0, 0.5f}, {144, -24}, {470, 44});
     auto* alert = alertObj->AddComponent<MissionCompletedAlert>();
     alert->title = title;
     alert->completedMessage = msg;

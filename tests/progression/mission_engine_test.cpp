@@ -90,7 +90,7 @@ TEST_F(MissionTest, EveryGroupClearedLeavesNothingLive) {
 
 TEST_F(MissionTest, CollectionMissionsTestAtStartAndAtEveryChange) {
     Start({Mission(6, MissionType::SKILL_UPGRADE, 3), Mission(7, MissionType::BUY_CAT, 3),
-           Mission(8, MissionType::RESCUE_CAT, 1)},
+           Mission(8, MissionType::RESCUE_CAT, 3)},
           {Group(10, {6, 7, 8})});
     PlayerData::SetPlayerUpgradeLev(GlobalData::SkillType::INVINCIBLE, 2);
     PlayerData::CharHaveList.SetTo(4, true);
@@ -98,7 +98,21 @@ TEST_F(MissionTest, CollectionMissionsTestAtStartAndAtEveryChange) {
     PlayerData::SetPlayerUpgradeLev(GlobalData::SkillType::FISH_BONUS, 1);
     PlayerData::CharHaveList.SetTo(9, true);
     EXPECT_EQ(completedOrder, (std::vector<int>{6, 7}));
-    EXPECT_EQ(PlayerData::MissionGroupIDX(), 0);  // the rescue mission has no rule and stays open
+    EXPECT_EQ(PlayerData::MissionGroupIDX(), 0);
+}
+
+TEST_F(MissionTest, ARescueMissionCountsTheCatsOfEveryCreditedRunFromItsStoredTotal) {
+    Start({Mission(8, MissionType::RESCUE_CAT, 3)}, {Group(10, {8})});
+    PlayerData::SetCatRescueCount(2);
+    Flush();
+    EXPECT_EQ(MissionManager::GetMyProgressString(mm->allMissions[0]), "2/3");
+    mm->InitializeWithClearCache();  // as at the next start: the stored total comes back
+    h_.Frames(2);
+    PlayerData::SetCatRescueGetRewardCount(25);  // a donation spends cats; it is no rescue
+    PlayerData::SetCatRescueCount(2);
+    EXPECT_TRUE(completedOrder.empty());
+    PlayerData::SetCatRescueCount(3);
+    EXPECT_EQ(completedOrder, std::vector<int>{8});
 }
 
 TEST_F(MissionTest, ProgressTextsFollowTheirType) {
