@@ -1,7 +1,6 @@
 #include "progression/mission_popup.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -352,22 +351,30 @@ platform::Routine MissionPopup::Download(std::string url) {
         show(it->second);
         co_return;
     }
-    // The request runs on a thread of its own and hands its answer back
-    // through the main-thread dispatcher.
-    struct State {
-        std::atomic<bool> done{false};
+    // The request runs on a thread of its own; its answer comes back through
+    // the main-thread dispatcher, so the routine only reads it here.
+    struct Pending {
+        bool done = false;
         platform::HttpResponse response;
     };
-    auto state = std::make_shared<State>();
-    std::thread([state, url] {
-        platform::HttpClient client;
+    auto state = std::make_shared<Pending>();
+    // One client for every picture (it is thread-safe); each request thread
+    // holds it, so it outlives the last of them.
+    static const std::shared_ptr<platform::HttpClient> client = std::make_shared<platform::HttpClient>();
+    std::thread([state, url, c = client] {
         platform::HttpRequest req;
         req.url = url;
         req.maxResponseBytes = 8 * 1024 * 1024;
-        state->response = client.Send(req);
-        state->done = true;
+        platform::HttpResponse answer = c->Send(req);
+        platform::MainThreadDispatcher::Post([state, answer = std::move(answer)]() mutable {
+            state->response = std::move(answer);
+            state->done = true;
+        });
     }).detach();
-    co_await platform::WaitUntil([state] { return state->done.load(); });
+    // The wait holds a plain pointer: `state` stays alive in this frame, and
+    // a temporary in the awaited expression must not own anything.
+    const Pending* waiting = state.get();
+    co_await platform::WaitUntil([waiting] { return waiting->done; });
     const platform::HttpResponse& r = state->response;
     std::string error = r.ok ? (r.status == 200 ? "" : "HTTP " + std::to_string(r.status)) : r.error;
     platform::ui::SpritePtr sprite;

@@ -2,6 +2,12 @@
 // claims paid once and only after the service stored them (also when two
 // overlap), the event entry; and a whole path from a run that completes a
 // mission to its claim, kept across a restart of the game.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "community/ui_badge.h"
 #include "lobby/ask_popup.h"
 #include "platform/ui/ui_factory.h"
@@ -254,6 +260,82 @@ TEST_F(NewcomerPath, ARunCompletesAMissionItsClaimPaysOnceAndStaysClaimedAfterAR
     Settle();
     EXPECT_EQ(PlayerData::FishCount(), fishBefore + first.rewardCount);
     (void)s;
+}
+
+}  // namespace
+
+namespace {
+
+// A picture server on a free loopback port, counting requests.
+struct PictureServer {
+    httplib::Server s;
+    int port = 0;
+    std::atomic<int> hits{0};
+    std::thread t;
+    PictureServer() {
+        s.Get("/prize.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content(Png(), "image/png");
+        });
+        s.Get("/broken.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content("not a picture", "image/png");
+        });
+        port = s.bind_to_any_port("127.0.0.1");
+        t = std::thread([this] { s.listen_after_bind(); });
+        while (!s.is_running()) std::this_thread::yield();
+    }
+    ~PictureServer() {
+        s.stop();
+        t.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    // A 40 x 20 picture (PNG).
+    static std::string Png() {
+        static const char bytes[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x28\x00\x00\x00\x14\x08\x06\x00\x00\x00\xff\x46\x7f\xbb\x00\x00\x00\x2c\x49\x44\x41\x54\x78\xda\xed\xce\x41\x11\x00\x00\x04\x00\x30\x39\x25\x16\x47\x03\x6a\x38\xb7\xc7\xfe\x8b\xae\x9c\xcb\x42\x50\x50\x50\x50\x50\x50\x50\x50\x50\x50\xf0\x73\x70\x01\xd5\x8d\x95\xa8\x72\x18\xbc\xb8\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+        return std::string(bytes, sizeof bytes - 1);
+    }
+};
+
+// Frames until pred holds, for up to `seconds` of wall-clock time: the
+// picture requests run on threads of their own.
+template <typename Pred>
+bool FramesUntilAnswered(platform::TestHarness& h, Pred pred, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred() && std::chrono::steady_clock::now() < end) {
+        h.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
+}
+
+TEST_F(PopupTest, APrizePictureIsDownloadedOnceAndABadOneIsLoggedWithItsAddress) {
+    PictureServer server;
+    MissionPopup::textureCache.clear();
+    Start({Mission(1, MissionType::RUN_ONCE, 100), Mission(2, MissionType::RUN_ONCE, 100)},
+          {Group(10, {1}), Group(20, {2})});
+    mm->allMissionGroups[0].rewardTextureURL = server.Url("/prize.png");
+    mm->allMissionGroups[1].rewardTextureURL = server.Url("/broken.png");
+    MissionPopup* p = Open();
+    ASSERT_TRUE(FramesUntilAnswered(h_, [&] { return p->downloadTexture->gameObject()->activeSelf(); }));
+    EXPECT_FALSE(p->prizePlaceholder->activeSelf());
+    EXPECT_EQ(p->downloadTexture->rectTransform()->sizeDelta(), (platform::Vector2{40, 20}));
+    p->Close();
+    p = Open();
+    h_.Frame();
+    EXPECT_TRUE(p->downloadTexture->gameObject()->activeSelf());  // from the cache, no second request
+    EXPECT_EQ(server.hits.load(), 1);
+
+    std::vector<std::string> errors;
+    int h = platform::Log::AddListener([&](platform::LogLevel l, const std::string& m) {
+        if (l == platform::LogLevel::Error) errors.push_back(m);
+    });
+    p->UpdateMissionItem(1);
+    FramesUntilAnswered(h_, [&] { return !errors.empty(); });
+    platform::Log::RemoveListener(h);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].rfind("url : " + server.Url("/broken.png") + "\n", 0), 0u) << errors[0];
+    EXPECT_EQ(MissionPopup::textureCache.count(server.Url("/broken.png")), 0u);
 }
 
 }  // namespace
