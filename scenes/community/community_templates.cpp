@@ -250,7 +250,7 @@ void BuildNoticePopup(GameObject* root) {
 
     // ---- notices: a list of rows that open to their body ----
     GameObject* noticePanel = CreateUIObject("NoticePanel", panel);
-    RectTransform::Of(noticePanel)->Place({0.5f, 1}, {0, -210}, {610, 800});
+    RectTransform::Of(noticePanel)->Place({0.5f, 1}, {0, -210}, {610, 760});
     popup->noticePanel = noticePanel;
     ScrollRect* nlist = CreateScrollView(noticePanel->transform(), "List", {610, 800}, 12);
     RectTransform::Of(nlist->gameObject())->Stretch();
