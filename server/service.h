@@ -53,6 +53,11 @@ public:
     // charts and rankings were added.
     int SeedCharts(const std::string& dir);
     int SeedRankings(const std::vector<SeedRanking>& rankings);
+    // Adds the notices and events of a JSON file ({"notices": [...], "events":
+    // [...]}, each an add-notice / add-event body) when the service has none of
+    // either yet, so a new service starts with the shipped ones. Returns how
+    // many were added; a malformed file adds nothing (logged).
+    int SeedPosts(const std::string& file);
 
     Storage& storage() { return *storage_; }
     const ServiceConfig& config() const { return config_; }

@@ -103,6 +103,9 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
         return 2;
     }
     Config::Load(ResourceDir());
+    // The in-process service starts with the notices and events we ship.
+    if (Config::Get("server.notices.file").empty())
+        Config::Set("server.notices.file", ResourceDir() + "/notices/shipped.json");
     Log::OpenFile(DataDir() + "/mewlark.log");
     if (headless) Log::SetStderrLevel(LogLevel::Warning);
     if (!Prefs::Open(DataDir() + "/prefs.sqlite")) return 2;

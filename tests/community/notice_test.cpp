@@ -181,3 +181,33 @@ TEST_F(NoticeTest, EventsShowThumbnailsAndTheFirstEventsBodyReadWhenOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NoticeTest, ANewServiceStartsWithTheShippedNoticesOnceAndABadFileAddsNothing) {
+    platform::Config::Set("server.notices.file", MEWLARK_SOURCE_DIR "/data/notices/shipped.json");
+    SignIn();
+    NoticeManager::LoadAllNoticeAndEvent();
+    EXPECT_EQ(NoticeManager::NoticeCount(), 3);
+    EXPECT_EQ(NoticeManager::EventCount(), 2);
+    NoticeManager::SortList();
+    EXPECT_EQ(NoticeManager::GetNotice(0)->GetRealTitle(), "새로운 고양이 친구들이 왔어요!");
+    EXPECT_EQ(NoticeManager::GetNotice(0)->imageKey, "/notices/new_cats.png");
+    // A second start on the same database adds nothing more.
+    {
+        auto again = OtherDevice("again");
+        ASSERT_TRUE(again->GuestLogin("Guest Join").IsSuccess());
+        auto rows = again->GetNoticeList(50).FlattenRows();
+        EXPECT_EQ(rows.size(), 3u);
+    }
+    server::SqliteOptions o;
+    o.path = dir_.path() + "/fresh.db";
+    auto service = server::Service::Create(server::OpenSqliteStorage(o), server::ServiceConfig{});
+    std::string bad = dir_.path() + "/bad.json";
+    platform::WriteTextFileAtomic(bad, R"({"notices": [{"title": "1#좋은 공지"}, {"content": "제목 없음"}]})");
+    EXPECT_EQ(service->SeedPosts(bad), 0);
+    EXPECT_EQ(service->SeedPosts(MEWLARK_SOURCE_DIR "/data/notices/shipped.json"), 5);
+    EXPECT_EQ(service->SeedPosts(MEWLARK_SOURCE_DIR "/data/notices/shipped.json"), 0);
+}
+
+}  // namespace
