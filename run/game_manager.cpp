@@ -251,9 +251,10 @@ void GameManager_InGame::SaveCurrentRecord() {
 }
 
 void GameManager_InGame::OnContinueGame() {
-    playerScore_beforeContinue.ResetSilently();
-    playerScore_beforeContinue.SetCatchFishCount(playerScore.CatchFishCount());
-    playerScore_beforeContinue.SetCatchGoldFishCount(playerScore.CatchGoldFishCount());
+    // The snapshot is taken silently: the score events are for changes of the
+    // run's score, and listeners that count them must not see this run's fish
+    // a second time.
+    playerScore_beforeContinue.CopySilently(playerScore);
     isContinued = true;
     isRecordSaved = false;
     float z = playerController ? playerController->PlayerPosition.z : 0.f;

@@ -34,6 +34,12 @@ public:
 
     // Sets all four values directly, raising no events.
     void ResetSilently() { moveDistance_ = 0, catchFishCount_ = 0, catchGoldFishCount_ = 0, catRescueCount_ = 0; }
+    // A copy of another record's values, raising no events (a snapshot is not
+    // a change of the run's score).
+    void CopySilently(const PlayerScore& o) {
+        moveDistance_ = o.moveDistance_, catchFishCount_ = o.catchFishCount_;
+        catchGoldFishCount_ = o.catchGoldFishCount_, catRescueCount_ = o.catRescueCount_;
+    }
 
 private:
     float moveDistance_ = 0;

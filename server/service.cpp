@@ -1318,6 +1318,57 @@ int Service::SeedCharts(const std::string& dir) {
     return added;
 }
 
+int Service::SeedPosts(const std::string& file) {
+    bool ok = false;
+    std::string text = platform::ReadTextFile(file, &ok);
+    if (!ok) return 0;
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        platform::Log::Error("service: " + file + " is not a JSON object; no notices seeded");
+        return 0;
+    }
+    for (const char* kind : {"notice", "event"}) {
+        Page page;
+        if (storage_->ListPosts(kind, "", 1, page) != StorageStatus::Ok || !page.rows.empty()) return 0;
+    }
+    // All or nothing: every body is checked before the first is stored.
+    struct Item {
+        std::string kind;
+        Json body;
+    };
+    std::vector<Item> items;
+    for (const auto& [key, kind] : {std::pair<const char*, const char*>{"notices", "notice"}, {"events", "event"}}) {
+        auto it = doc.find(key);
+        if (it == doc.end()) continue;
+        if (!it->is_array()) {
+            platform::Log::Error(std::string("service: ") + file + ": '" + key + "' is not a list; no notices seeded");
+            return 0;
+        }
+        for (const Json& b : *it) {
+            if (!b.is_object() || !b.contains("title")) {
+                platform::Log::Error("service: " + file + ": every notice and event needs a title; none seeded");
+                return 0;
+            }
+            items.push_back({kind, b});
+        }
+    }
+    int added = 0;
+    CallContext ctx;
+    for (const Item& item : items) {
+        Call call{item.body, ctx};
+        Reply r;
+        try {
+            r = AddPost(call, item.kind);
+        } catch (const ApiError& e) {
+            r = Fail(e.status, e.code, e.message);
+        }
+        if (r.status == 200) ++added;
+        else platform::Log::Error("service: a shipped " + item.kind + " was refused: " + r.body.dump());
+    }
+    if (added) platform::Log::Info("service: " + std::to_string(added) + " notices and events added from " + file);
+    return added;
+}
+
 int Service::SeedRankings(const std::vector<SeedRanking>& rankings) {
     int added = 0;
     for (auto& s : rankings) {

@@ -57,6 +57,11 @@ public:
     int SeedRankings(const std::vector<SeedRanking>& rankings);
     // Deletes expired and ended sessions; returns how many (-1: storage failed).
     int64_t PurgeSessions();
+    // Adds the notices and events of a JSON file ({"notices": [...], "events":
+    // [...]}, each an add-notice / add-event body) when the service has none of
+    // either yet, so a new service starts with the shipped ones. Returns how
+    // many were added; a malformed file adds nothing (logged).
+    int SeedPosts(const std::string& file);
 
     Storage& storage() { return *storage_; }
     const ServiceConfig& config() const { return config_; }

@@ -32,6 +32,7 @@ public:
         }
         service_->SeedCharts(Config::Get("server.charts.dir", ResourceDir() + "/charts"));
         service_->SeedRankings(server::SeedRankingsFromSettings());
+        if (std::string posts = Config::Get("server.notices.file"); !posts.empty()) service_->SeedPosts(posts);
         return true;
     }
 

@@ -106,6 +106,9 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
         return 2;
     }
     Config::Load(ResourceDir());
+    // The in-process service starts with the notices and events we ship.
+    if (Config::Get("server.notices.file").empty())
+        Config::Set("server.notices.file", ResourceDir() + "/notices/shipped.json");
     Log::OpenFile(DataDir() + "/mewlark.log");
     // No key ships with the game. The embedded default makes its own on first
     // start (kept in the data folder) and the in-process service reads the

@@ -13,6 +13,8 @@
 #include "platform/core/event.h"
 #include "playerdata/player_data_run_services.h"
 #include "run/run_services.h"
+#include "scenes/community/community_templates.h"
+#include "scenes/progression/mission_templates.h"
 
 namespace Mewlark::Scenes {
 using namespace platform;
@@ -26,6 +28,8 @@ void TurnLoadingCover(float alpha, std::function<void()> done) {
 }  // namespace
 
 bool StartGameServices(double waitSeconds) {
+    WireProgression();
+    WireCommunity();
     GameObject* session = GameObject::Create("BackendServer");
     auto* s = session->AddComponent<Quillon::BackendServerBehaviour>();
     session->AddComponent<Quillon::RankingManager>();

@@ -225,7 +225,7 @@ TEST_F(BackendTest, ShippedChartsAndRankingsAreInPlace) {
     // Every group in play exists, and every mission a group names exists with
     // a known type and a goal.
     std::set<std::string> missions;
-    const std::set<std::string> types = {"RUN_ONCE", "RUN_ACC", "FISH", "BUY_CAT", "SKILL_UPGRADE"};
+    const std::set<std::string> types = {"RUN_ONCE", "RUN_ACC", "FISH", "BUY_CAT", "RESCUE_CAT", "SKILL_UPGRADE"};
     for (auto& m : chart("MissionData")) {
         EXPECT_TRUE(types.count(m["type"])) << m.dump();
         EXPECT_TRUE(platform::ParseInt(m["args"].get<std::string>())) << m.dump();
@@ -236,7 +236,7 @@ TEST_F(BackendTest, ShippedChartsAndRankingsAreInPlace) {
     Json ops = chart("Operations");
     ASSERT_EQ(ops.size(), 1u);
     auto inPlay = platform::Split(ops[0]["MissionGroupIDs"].get<std::string>(), '|');
-    EXPECT_EQ(inPlay.size(), 3u);
+    EXPECT_EQ(inPlay.size(), 4u);
     for (auto& gid : inPlay) {
         ASSERT_TRUE(groups.count(gid)) << gid;
         for (auto& mid : platform::Split(groups[gid]["mids"].get<std::string>(), '|'))

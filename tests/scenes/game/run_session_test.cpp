@@ -95,6 +95,23 @@ TEST_F(RunFixture, EarningsAreCreditedOncePerGameOverAndOnlyTheNewPartAfterACont
     EXPECT_EQ(services->goldFish, 13);
 }
 
+TEST_F(RunFixture, AContinueRaisesNoScoreChangesOfItsOwnSoListenersCountEachFishOnce) {
+    int fishCounted = 0, goldSeen = 0;
+    float metresCounted = 0;
+    EventSubscription f(PlayerScore::onChangeCatchFishCount, [&](int o, int n) { fishCounted += n - o; });
+    EventSubscription g(PlayerScore::onChangeCatchGoldFishCount, [&](int) { ++goldSeen; });
+    EventSubscription d(PlayerScore::onChangeMoveDistance, [&](float o, float n) { metresCounted += n - o; });
+    gm->playerScore.SetCatchFishCount(40);
+    gm->playerScore.SetCatchGoldFishCount(2);
+    gm->GameOver();
+    gm->OnContinueGame();
+    gm->playerScore.SetCatchFishCount(55);
+    gm->GameOver();
+    EXPECT_EQ(fishCounted, 55);
+    EXPECT_EQ(goldSeen, 1);
+    EXPECT_FLOAT_EQ(metresCounted, gm->playerScore.MoveDistance());
+}
+
 TEST_F(RunFixture, BestDistanceIsStoredOnlyWhenStrictlyGreater) {
     services->maxMoveRecord = 50;
     gm->playerScore.SetMoveDistance(50);

@@ -1,0 +1,17 @@
+#pragma once
+// The ranking and notice popups' templates ("Popup/RankingPopup",
+// "Popup/NoticePopup"), and WireCommunity: the analytics records, the
+// analytics and push SDK (its device token is the one the session registers
+// for pushes) and the popups' templates. Call once after the engine starts.
+namespace platform {
+class GameObject;
+}
+
+namespace Mewlark::Scenes {
+
+void WireCommunity();
+void RegisterCommunityTemplates();
+void BuildRankingPopup(platform::GameObject* root);
+void BuildNoticePopup(platform::GameObject* root);
+
+}  // namespace Mewlark::Scenes

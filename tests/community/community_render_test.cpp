@@ -1,0 +1,136 @@
+// The ranking and notice popups as the player sees them, drawn in a window on
+// the X display in $DISPLAY (Xvfb under scripts/test); the screenshots go to
+// build/screenshots/.
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "community/notice_manager.h"
+#include "community/notice_popup.h"
+#include "community/ranking_popup.h"
+#include "platform/render_gl/window.h"
+#include "platform/ui_imgui/ui_imgui.h"
+#include "tests/community/community_fixture.h"
+
+using namespace Mewlark;
+using namespace testsupport;
+
+namespace {
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    platform::Color At(int x, int y) const {
+        const unsigned char* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
+    }
+    template <typename F>
+    double Share(int x0, int y0, int x1, int y1, F pred) const {
+        long hit = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
+        return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
+    }
+};
+
+bool Shoot(const std::string& name, int frame, Picture& pic) {
+    std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / name).string();
+    std::filesystem::remove(path);
+    platform::WindowOptions opts;
+    opts.width = 720;
+    opts.height = 1280;
+    opts.screenshotPath = path;
+    opts.screenshotFrame = frame;
+    opts.fixedStep = true;
+    if (platform::RunWindowed(opts) != 0) return false;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
+    if (!data) return false;
+    pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
+    stbi_image_free(data);
+    return pic.w == 720 && pic.h == 1280;
+}
+
+// A soft striped picture of the given size.
+platform::ui::SpritePtr Stripes(int w, int h) {
+    std::vector<std::uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            bool band = ((x + y) / 24) % 2 == 0;
+            p[0] = band ? 255 : 120;
+            p[1] = band ? 196 : 200;
+            p[2] = band ? 120 : 240;
+            p[3] = 255;
+        }
+    return platform::ui::Sprite::FromRGBA(w, h, std::move(px), "stripes");
+}
+
+struct CommunityRenderTest : CommunityTest {
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        CommunityTest::SetUp();
+        platform::ui::InstallImGuiDrawing();
+    }
+};
+
+bool Orange(platform::Color c) { return c.r > 0.9f && c.g > 0.5f && c.g < 0.7f && c.b < 0.4f; }
+
+TEST_F(CommunityRenderTest, TheRankingPopupShowsAFullPageWithMedalsAndTheOwnPlace) {
+    for (int i = 0; i < 12; ++i) {
+        auto b = OtherDevice("p" + std::to_string(i));
+        ASSERT_TRUE(b->GuestLogin("Guest Join").IsSuccess());
+        ASSERT_TRUE(b->CreateNickname(i == 4 ? "#Guest12#" : "냥냥" + std::to_string(i)).IsSuccess());
+        std::string row = b->Insert("distance").GetInDate();
+        platform::BackendParam p;
+        p.Set("distance", 4321 - i * 250);
+        ASSERT_TRUE(b->UpdateUserScore(platform::Config::Get("ranking.distance.uuid"), "distance", row, p).IsSuccess());
+    }
+    SignIn();
+    RankingPopup::openNickNamePopup = [](std::function<void()>) {};
+    RankingPopup* p = PopupManager::GetInstance()->OpenPopup<RankingPopup>();
+    ASSERT_NE(p, nullptr);
+    h_.Frames(3);
+    h_.FramesUntil([&] {
+        fault_->WaitForQueue();
+        return !p->IsPageRequestRunning() && !p->Entries().empty();
+    }, 600);
+    RankingPopup::openNickNamePopup = nullptr;
+    ASSERT_EQ(p->Entries().size(), 10u);
+    Picture pic;
+    ASSERT_TRUE(Shoot("ranking_popup.png", 30, pic));
+    // The selected tab is orange; the own-place row sits in its orange frame.
+    EXPECT_GT(pic.Share(70, 170, 330, 240, Orange), 0.3);
+    EXPECT_GT(pic.Share(45, 1045, 675, 1060, Orange), 0.2);
+}
+
+TEST_F(CommunityRenderTest, TheNoticeListAndANoticeWithItsPicture) {
+    for (int i = 0; i < 4; ++i)
+        Admin("admin/notice/add", {{"title", std::to_string(i + 1) + "#" +
+                                                 std::vector<std::string>{"새 고양이가 왔어요", "겨울 이벤트 안내",
+                                                                          "점검 안내", "랭킹 보상"}[static_cast<size_t>(i)]},
+                                   {"content", "고양이들과 함께 더 멀리 달려 보세요! 이번 주에는 물고기를 두 배로 드려요."},
+                                   {"imageKey", i == 0 ? "/notices/cat.png" : ""}});
+    SignIn();
+    NoticeManager::LoadedImage["/notices/cat.png"] = Stripes(520, 240);
+    NoticeManager::LoadAllNoticeAndEvent();
+    auto* p = PopupManager::GetInstance()->OpenPopup<NoticePopup>();
+    ASSERT_NE(p, nullptr);
+    p->Init(false);
+    Picture list;
+    ASSERT_TRUE(Shoot("notice_list.png", 30, list));
+    auto* first = p->noticeListParent->children()[0]->gameObject()->GetComponent<NoticeListItem>();
+    first->OnClickOpen(true);
+    Picture open;
+    ASSERT_TRUE(Shoot("notice_open.png", 30, open));
+    // The opened notice shows its picture's bands (blue and orange) in the list.
+    auto blue = [](platform::Color c) { return c.b > 0.85f && c.r < 0.55f; };
+    EXPECT_GT(open.Share(80, 300, 640, 900, blue), 0.02);
+    EXPECT_LT(list.Share(80, 300, 640, 900, blue), 0.005);
+}
+
+}  // namespace
