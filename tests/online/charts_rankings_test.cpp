@@ -57,7 +57,7 @@ TEST_F(ChartsTest, TheChartListIsReadOnceAndTheOperationsRecordIsKept) {
     EXPECT_EQ(defaults[0].GoldFishCount, 10);
     auto first = s->GetOperationsData();
     auto second = s->GetOperationsData();
-    EXPECT_EQ(first.MissionGroupIDs, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(first.MissionGroupIDs, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(first, second);
     EXPECT_EQ(fault_->Count("GetChartList"), 1);
     EXPECT_EQ(fault_->Count("GetChartContents"), contents + 2);
@@ -92,7 +92,7 @@ TEST_F(ChartsTest, AMissingChartAFailedReadOrABadCellIsAnErrorAndAnEmptyResult) 
     }
     EXPECT_FALSE(s->GetOperationsData().MissionGroupIDs.has_value());  // not kept: the next call reads again
     fault_->Override("GetChartContents", nullptr);
-    EXPECT_EQ(s->GetOperationsData().MissionGroupIDs, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s->GetOperationsData().MissionGroupIDs, (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(ChartsTest, NoticePagesCarryTheKeyOfTheNextPage) {
