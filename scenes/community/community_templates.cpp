@@ -3,6 +3,9 @@
 #include "community/notice_popup.h"
 #include "community/ranking_popup.h"
 #include "community/ui_badge.h"
+#include "lobby/nick_name_popup.h"
+#include "lobby/option_popup.h"
+#include "lobby/popup_manager.h"
 #include "online/analytics_push_sdk.h"
 #include "online/backend_server_behaviour.h"
 #include "online/log_analytics_manager.h"
@@ -362,10 +365,18 @@ void WireCommunity() {
                                               [](const std::string& m) { LogAnalyticsManager::OnGameOverMessage(m); });
         static platform::EventSubscription s4(GameOverUI::onGameOverRestartCount,
                                               [](int n) { LogAnalyticsManager::OnGameOverRestartCount(n); });
+        static platform::EventSubscription s5(OptionPopup::onPlayIntro, [] { LogAnalyticsManager::OnPlayIntro(); });
     }
     GameObject* sdk = GameObject::Create("AnalyticsPushSDK");
     sdk->AddComponent<Quillon::AnalyticsPushSDK>();
     Session::pushDeviceToken = [] { return platform::analytics::Sdk().DeviceToken(); };
+    // A player with a generated guest name is offered the nickname popup
+    // from the rankings; the list is shown again once it closes.
+    RankingPopup::openNickNamePopup = [](std::function<void()> done) {
+        PopupManager* pm = PopupManager::GetInstance();
+        auto* p = pm ? pm->OpenPopup<NickNamePopup>() : nullptr;
+        if (p) p->onCompleted = std::move(done);
+    };
 }
 
 }  // namespace Mewlark::Scenes
