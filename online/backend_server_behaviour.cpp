@@ -1,6 +1,6 @@
 #include "online/backend_server_behaviour.h"
 
-#include "platform/backend/backend_factory.h"
+#include "embedded/backend_factory.h"
 #include "platform/base/config.h"
 #include "platform/base/strings.h"
 #include "platform/core/app.h"

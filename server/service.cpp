@@ -11,7 +11,7 @@
 #include "platform/crypto/signed_token.h"
 #include "server/csv.h"
 #include "server/in_date.h"
-#include "server/typed_cells.h"
+#include "platform/base/typed_cells.h"
 
 namespace server {
 

@@ -24,12 +24,12 @@
 #include "platform/render/model_builder.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
-#include "platform/render/sample_models.h"
+#include "scenes/art/sample_models.h"
 #include "platform/render/text_label_3d.h"
 #include "platform/render_gl/window.h"
 
-#if __has_include("platform/ui/ui_sample.h") && defined(MEWLARK_DEMO_HAS_UI)
-#include "platform/ui/ui_sample.h"
+#if __has_include("scenes/art/ui_sample.h") && defined(MEWLARK_DEMO_HAS_UI)
+#include "scenes/art/ui_sample.h"
 #define MEWLARK_DEMO_UI 1
 #endif
 #if __has_include("platform/ui_imgui/ui_imgui.h") && defined(MEWLARK_DEMO_HAS_UI_IMGUI)

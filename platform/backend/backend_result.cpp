@@ -1,5 +1,5 @@
 #include "platform/backend/backend.h"
-#include "server/typed_cells.h"
+#include "platform/base/typed_cells.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "online/backend_server_behaviour.h"
-#include "platform/backend/embedded_backend.h"
+#include "embedded/embedded_backend.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
 #include "platform/core/engine.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/backend/embedded_backend.h"
+#include "embedded/embedded_backend.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
 #include "platform/core/test_harness.h"

@@ -9,7 +9,7 @@ using namespace std::string_literals;
 #include "platform/crypto/signed_token.h"
 #include "server/csv.h"
 #include "server/in_date.h"
-#include "server/typed_cells.h"
+#include "platform/base/typed_cells.h"
 
 namespace crypto = platform::crypto;
 using platform::Json;

@@ -30,7 +30,7 @@
 #include "runui/new_record_ui.h"
 #include "runui/pause_ui.h"
 #include "runui/skill_show_ui.h"
-#include "scenes/game/autopilot.h"
+#include "headless/autopilot.h"
 #include "scenes/popups/popup_templates.h"
 #include "scenes/title/title_scene.h"
 #include "tests/runui/run_hud_fixture.h"

@@ -1,4 +1,4 @@
-#include "server/typed_cells.h"
+#include "platform/base/typed_cells.h"
 
 namespace server {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/ui_sample.h"
+#include "scenes/art/ui_sample.h"
 
 #include "platform/ui/ui_factory.h"
 

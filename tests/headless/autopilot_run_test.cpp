@@ -12,7 +12,7 @@
 #include "platform/base/json.h"
 #include "platform/base/strings.h"
 #include "platform/core/prefs.h"
-#include "scenes/game/headless_game.h"
+#include "headless/headless_game.h"
 
 using namespace platform;
 using namespace Mewlark::Scenes;

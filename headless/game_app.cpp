@@ -1,4 +1,4 @@
-#include "scenes/game/game_app.h"
+#include "headless/game_app.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 #include "platform/base/strings.h"
 #include "platform/core/prefs.h"
 #include "scenes/game/game_services.h"
-#include "scenes/game/headless_game.h"
+#include "headless/headless_game.h"
 
 namespace Mewlark::Scenes {
 using namespace platform;

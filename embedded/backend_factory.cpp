@@ -1,6 +1,6 @@
-#include "platform/backend/backend_factory.h"
+#include "embedded/backend_factory.h"
 
-#include "platform/backend/embedded_backend.h"
+#include "embedded/embedded_backend.h"
 #include "platform/backend/http_backend.h"
 #include "platform/base/config.h"
 #include "platform/base/log.h"

@@ -1,4 +1,4 @@
-#include "platform/render/sample_models.h"
+#include "scenes/art/sample_models.h"
 
 namespace platform::SampleModels {
 

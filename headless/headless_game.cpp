@@ -1,4 +1,4 @@
-#include "scenes/game/headless_game.h"
+#include "headless/headless_game.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +19,7 @@
 #include "run/game_manager.h"
 #include "run/player_controller.h"
 #include "run/run_services.h"
-#include "scenes/game/autopilot.h"
+#include "headless/autopilot.h"
 #include "scenes/game/game_scene.h"
 #include "world/map_creator.h"
 

@@ -1,4 +1,4 @@
-#include "platform/backend/embedded_backend.h"
+#include "embedded/embedded_backend.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "scenes/game/autopilot.h"
+#include "headless/autopilot.h"
 
 #include <algorithm>
 #include <array>

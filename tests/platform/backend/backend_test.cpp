@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/backend/embedded_backend.h"
+#include "embedded/embedded_backend.h"
 #include "platform/backend/http_backend.h"
 #include "platform/backend/service_backend.h"
 #include "platform/base/config.h"
