@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lobby/loading_ui.h"
+#include "embedded/backend_factory.h"
 #include "online/backend_server_behaviour.h"
 #include "online/ranking_manager.h"
 #include "platform/base/log.h"
@@ -25,6 +26,7 @@ void TurnLoadingCover(float alpha, std::function<void()> done) {
 }  // namespace
 
 bool StartGameServices(double waitSeconds) {
+    if (!Quillon::BackendServerBehaviour::backendFactory) Quillon::BackendServerBehaviour::backendFactory = platform::CreateBackend;
     GameObject* session = GameObject::Create("BackendServer");
     auto* s = session->AddComponent<Quillon::BackendServerBehaviour>();
     session->AddComponent<Quillon::RankingManager>();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "embedded/backend_factory.h"
 #include "online/backend_server_behaviour.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
@@ -116,6 +117,7 @@ protected:
     }
     BackendServerBehaviour* StartSession() {
         auto* go = platform::GameObject::Create("BackendServer");
+        BackendServerBehaviour::backendFactory = platform::CreateBackend;
         auto* s = go->AddComponent<BackendServerBehaviour>();
         h_.Frame();  // Start: the token login is queued
         if (s->backend()) s->backend()->WaitForQueue();
