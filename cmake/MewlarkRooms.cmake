@@ -1,9 +1,11 @@
-# Adds each named folder that has a CMakeLists.txt.
+# Adds each named folder; a listed room that is missing (or has no
+# CMakeLists.txt) stops the configuration.
 function(mewlark_add_rooms)
   foreach(room IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/CMakeLists.txt)
-      add_subdirectory(${room})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/CMakeLists.txt)
+      message(FATAL_ERROR "room '${room}' is listed but ${CMAKE_CURRENT_SOURCE_DIR}/${room}/CMakeLists.txt is missing")
     endif()
+    add_subdirectory(${room})
   endforeach()
 endfunction()
 
