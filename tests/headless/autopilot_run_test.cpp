@@ -13,14 +13,14 @@
 #include "platform/base/strings.h"
 #include "platform/core/prefs.h"
 #include "headless/headless_game.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 using namespace Mewlark::Scenes;
 
 TEST(AutopilotRun, SeedOneGetsPastOneThousandMetresAndTheReportHoldsTheFrameFigures) {
-    auto dir = std::filesystem::temp_directory_path() / ("mewlark_autopilot_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    testsupport::TempFolder folder("mewlark-autopilot");
+    const std::filesystem::path dir = folder.path();
     SetResourceDir(MEWLARK_SOURCE_DIR "/data");
     SetDataDir(dir.string());
     Config::Load(ResourceDir());

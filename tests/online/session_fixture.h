@@ -15,7 +15,7 @@
 #include "platform/signin/fake_signin.h"
 #include "platform/signin/local_identity_provider.h"
 #include "tests/playerdata/fault_backend.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace testsupport {
 

@@ -11,7 +11,7 @@
 #include "platform/core/test_harness.h"
 #include "playerdata/backend_user_tables.h"
 #include "tests/playerdata/fault_backend.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace testsupport {
 

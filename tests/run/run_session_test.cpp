@@ -18,38 +18,16 @@
 #include "run/sound_manager.h"
 #include "scenes/game/game_scene.h"
 #include "world/map_creator.h"
-#include "world/mapdata/map_difficulty.h"
+#include "tests/support/straight_maps.h"
 
 using namespace platform;
 using namespace Mewlark;
 
 namespace {
-// Straight maps five lanes wide at level 1, `length` rows; map 1 and every id
-// the difficulty lists name.
-// `solidRows` of each map have tiles (the rest of the map is a hole).
-std::string TestDocument(int length, int solidRows = -1) {
-    if (solidRows < 0) solidRows = length;
-    MapListData doc;
-    auto make = [&](int id) {
-        MapData m;
-        m.id = id;
-        m.mapLength = length;
-        for (int z = 0; z < solidRows; ++z)
-            for (int x = -2; x <= 2; ++x) {
-                TileData t;
-                t.posVec3 = {x, 1, z};
-                m.tileMapData.tileDataList.push_back(t);
-            }
-        doc.mapDataList[id] = m;
-    };
-    make(1);
-    for (const auto& tier : MapDifficulty::Tiers())
-        for (int id : *tier.mapIds) make(id);
-    return doc.ToJson();
-}
+using testsupport::StraightMapsDocument;
 
 struct RunFixture : ::testing::Test {
-    virtual std::string Document() { return TestDocument(20); }
+    virtual std::string Document() { return StraightMapsDocument(20); }
     TestHarness h;
     std::shared_ptr<MemoryRunServices> services = std::make_shared<MemoryRunServices>();
     GameManager_InGame* gm = nullptr;
@@ -161,7 +139,7 @@ TEST_F(RunFixture, JumpAskedInMidAirIsMadeOnLandingAndOneAskedDuringAJumpIsIgnor
 
 // Map 1 ends its tiles at row 9 (z 19): the cat runs off that ledge.
 struct LedgeFixture : RunFixture {
-    std::string Document() override { return TestDocument(20, 10); }
+    std::string Document() override { return StraightMapsDocument(20, 10); }
 };
 
 TEST_F(LedgeFixture, AJumpIsStillAllowedForAQuarterSecondAfterLeavingALedge) {

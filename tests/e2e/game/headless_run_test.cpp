@@ -11,14 +11,9 @@
 
 #include "platform/base/json.h"
 #include "platform/base/strings.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-std::string TempDir(const std::string& name) {
-    auto p = std::filesystem::temp_directory_path() / ("mewlark_e2e_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string();
-}
 
 // Runs mewlark with `args`; returns its exit code and the report it wrote.
 int RunGame(const std::string& args, const std::string& dir, platform::Json& report) {
@@ -34,7 +29,8 @@ int RunGame(const std::string& args, const std::string& dir, platform::Json& rep
 }  // namespace
 
 TEST(HeadlessGame, AutopilotOnSeedOneRunsPastOneThousandMetres) {
-    std::string dir = TempDir("autopilot");
+    testsupport::TempFolder folder("mewlark-e2e-autopilot");
+    const std::string& dir = folder.path();
     platform::Json r;
     ASSERT_EQ(RunGame("--autopilot --seed 1 --max-distance 1000 --seconds 400", dir, r), 0);
     ASSERT_TRUE(r.is_object()) << platform::ReadTextFile(dir + "/out.txt");
@@ -53,7 +49,8 @@ TEST(HeadlessGame, AutopilotOnSeedOneRunsPastOneThousandMetres) {
 }
 
 TEST(HeadlessGame, WithNoInputTheCatRunsIntoTheFirstObstacleAndTheReportSaysHow) {
-    std::string dir = TempDir("noinput");
+    testsupport::TempFolder folder("mewlark-e2e-noinput");
+    const std::string& dir = folder.path();
     platform::Json r;
     ASSERT_EQ(RunGame("--seed 1 --seconds 60", dir, r), 0);
     ASSERT_TRUE(r.is_object());
@@ -70,7 +67,8 @@ TEST(HeadlessGame, WithNoInputTheCatRunsIntoTheFirstObstacleAndTheReportSaysHow)
 }
 
 TEST(HeadlessGame, BadOptionsAreRefusedWithAClearMessage) {
-    std::string dir = TempDir("badopts");
+    testsupport::TempFolder folder("mewlark-e2e-badopts");
+    const std::string& dir = folder.path();
     struct Case {
         const char* args;
         const char* message;

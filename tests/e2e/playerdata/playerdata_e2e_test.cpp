@@ -20,7 +20,7 @@
 #include "platform/core/test_harness.h"
 #include "playerdata/player_data.h"
 #include "server_process.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 using platform::Json;
 using Quillon::BackendServerBehaviour;

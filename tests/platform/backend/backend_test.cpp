@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "server/service.h"
 #include "server/sqlite_storage.h"
+#include "tests/support/temp_folder.h"
 
 using platform::BackendParam;
 using platform::BackendResult;
@@ -28,21 +29,7 @@ using platform::Json;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string t = (std::filesystem::temp_directory_path() / "mewlark-backend-XXXXXX").string();
-        path_ = mkdtemp(t.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 class BackendTest : public ::testing::Test {
 protected:

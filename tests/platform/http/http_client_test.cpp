@@ -11,6 +11,7 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/http/http_client.h"
+#include "tests/support/temp_folder.h"
 
 using platform::HttpClient;
 using platform::HttpRequest;
@@ -152,8 +153,8 @@ TestCert MakeCert(const std::string& dir, const std::string& name, const std::st
 }
 
 TEST(HttpClient, TlsChecksChainHostAndPinnedKey) {
-    std::string t = (std::filesystem::temp_directory_path() / "mewlark-tls-XXXXXX").string();
-    std::string dir = mkdtemp(t.data());
+    testsupport::TempFolder folder("mewlark-tls");
+    const std::string& dir = folder.path();
     TestCert good = MakeCert(dir, "loopback", "IP:127.0.0.1,DNS:localhost");
     TestCert other = MakeCert(dir, "elsewhere", "DNS:elsewhere.invalid");
 
@@ -175,8 +176,6 @@ TEST(HttpClient, TlsChecksChainHostAndPinnedKey) {
     EXPECT_FALSE(check(good, "", "").ok);                         // not in the system store
     EXPECT_FALSE(check(other, other.certFile, "").ok);            // trusted, but for another host
     EXPECT_FALSE(check(good, good.certFile, other.pin).ok);       // valid chain, wrong pinned key
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/base/dispatcher.h"
 #include "platform/signin/fake_signin.h"
 #include "platform/signin/local_identity_provider.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform::signin;
 using platform::BackendResult;
@@ -21,8 +22,8 @@ namespace {
 class SignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string t = (std::filesystem::temp_directory_path() / "mewlark-signin-XXXXXX").string();
-        dir_ = mkdtemp(t.data());
+        folder_ = std::make_unique<testsupport::TempFolder>("mewlark-signin");
+        dir_ = folder_->path();
         platform::MainThreadDispatcher::Drain();
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);  // no user settings from this machine
         Config::Clear();
@@ -33,14 +34,14 @@ protected:
     }
     void TearDown() override {
         platform::MainThreadDispatcher::Drain();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        folder_.reset();
     }
     std::shared_ptr<LocalIdentityProvider> Idp(bool approve = true) {
         LocalIdentityOptions o = LocalIdentityOptions::FromSettings();
         o.approvePrompts = approve;
         return std::make_shared<LocalIdentityProvider>(o);
     }
+    std::unique_ptr<testsupport::TempFolder> folder_;
     std::string dir_;
 };
 
