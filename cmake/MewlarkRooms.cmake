@@ -1,11 +1,71 @@
-# Adds each named folder; a listed room that is missing (or has no
-# CMakeLists.txt) stops the configuration.
+# mewlark_add_rooms(room ...): adds each named folder, bottom up. Rooms joined
+# by "+" (run+world) are one layer. A listed room that is missing (or has no
+# CMakeLists.txt) stops the configuration. Each room's layer is recorded for
+# mewlark_check_room_links.
 function(mewlark_add_rooms)
-  foreach(room IN LISTS ARGN)
-    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/CMakeLists.txt)
-      message(FATAL_ERROR "room '${room}' is listed but ${CMAKE_CURRENT_SOURCE_DIR}/${room}/CMakeLists.txt is missing")
-    endif()
-    add_subdirectory(${room})
+  set(layer 0)
+  set(order "")
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "+" ";" rooms "${entry}")
+    foreach(room IN LISTS rooms)
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${room}/CMakeLists.txt)
+        message(FATAL_ERROR "room '${room}' is listed but ${CMAKE_CURRENT_SOURCE_DIR}/${room}/CMakeLists.txt is missing")
+      endif()
+      set_property(GLOBAL PROPERTY MEWLARK_ROOM_LAYER_${room} ${layer})
+      list(APPEND order ${room})
+    endforeach()
+    foreach(room IN LISTS rooms)
+      add_subdirectory(${room})
+    endforeach()
+    math(EXPR layer "${layer} + 1")
+  endforeach()
+  set_property(GLOBAL PROPERTY MEWLARK_ROOMS ${order})
+endfunction()
+
+# The room a folder belongs to: the first part of its path under the project.
+function(_mewlark_room_of dir out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" room "${rel}")
+  set(${out} ${room} PARENT_SCOPE)
+endfunction()
+
+function(_mewlark_targets_under dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _mewlark_targets_under(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a target of a room links a target of a room
+# on a higher layer (the library graph points down only). Tests and
+# benchmarks are outside the rooms and may link anything.
+function(mewlark_check_room_links)
+  get_property(rooms GLOBAL PROPERTY MEWLARK_ROOMS)
+  foreach(room IN LISTS rooms)
+    get_property(layer GLOBAL PROPERTY MEWLARK_ROOM_LAYER_${room})
+    _mewlark_targets_under(${PROJECT_SOURCE_DIR}/${room} targets)
+    foreach(t IN LISTS targets)
+      get_target_property(links ${t} LINK_LIBRARIES)
+      get_target_property(ilinks ${t} INTERFACE_LINK_LIBRARIES)
+      foreach(dep IN LISTS links ilinks)
+        if(NOT dep OR NOT TARGET ${dep})
+          continue()
+        endif()
+        get_target_property(imported ${dep} IMPORTED)
+        if(imported)
+          continue()
+        endif()
+        get_target_property(depDir ${dep} SOURCE_DIR)
+        _mewlark_room_of(${depDir} depRoom)
+        get_property(depLayer GLOBAL PROPERTY MEWLARK_ROOM_LAYER_${depRoom})
+        if(depLayer STREQUAL "" OR depLayer GREATER layer)
+          message(FATAL_ERROR "${t} (room ${room}) links ${dep} (room ${depRoom}), which is not below it")
+        endif()
+      endforeach()
+    endforeach()
   endforeach()
 endfunction()
 
