@@ -15,6 +15,8 @@
 
 namespace server {
 
+using platform::ToTypedRow;
+
 struct Service::Call {
     Json body;
     const CallContext& ctx;

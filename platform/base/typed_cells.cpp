@@ -1,6 +1,6 @@
 #include "platform/base/typed_cells.h"
 
-namespace server {
+namespace platform {
 
 Json ToTypedCell(const Json& v) {
     switch (v.type()) {
@@ -64,4 +64,4 @@ Json FlattenResult(const Json& result) {
     return out;
 }
 
-}  // namespace server
+}  // namespace platform

@@ -7,9 +7,8 @@
 // into plain JSON values; the SDK offers both forms of every result.
 #include "platform/base/json.h"
 
-namespace server {
+namespace platform {
 
-using platform::Json;
 
 Json ToTypedCell(const Json& value);
 Json FromTypedCell(const Json& cell);
@@ -20,4 +19,4 @@ Json FlattenRow(const Json& typedRow);
 // is copied as it is.
 Json FlattenResult(const Json& result);
 
-}  // namespace server
+}  // namespace platform
