@@ -1,6 +1,8 @@
 #include "embedded/embedded_backend.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/base/config.h"
 #include "platform/base/log.h"
@@ -32,10 +34,12 @@ public:
         }
         service_->SeedCharts(Config::Get("server.charts.dir", ResourceDir() + "/charts"));
         service_->SeedRankings(server::SeedRankingsFromSettings());
+        delay_ = std::chrono::milliseconds(Config::GetInt("backend.embedded.delay.ms", 0));
         return true;
     }
 
     TransportReply Call(const std::string& op, const std::string& body, const std::string& bearer) override {
+        if (delay_.count() > 0) std::this_thread::sleep_for(delay_);  // a slow backend, for tests
         TransportReply r;
         server::CallContext ctx;
         ctx.bearer = bearer;
@@ -50,6 +54,7 @@ private:
     std::string dbPath_;
     std::mutex mu_;
     std::unique_ptr<server::Service> service_;
+    std::chrono::milliseconds delay_{0};
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "online/backend_server_behaviour.h"
 #include "platform/base/json.h"
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
@@ -33,11 +34,26 @@ double Percentile(std::vector<double> v, double p) {
     size_t i = static_cast<size_t>(std::min<double>(static_cast<double>(v.size() - 1), p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
 }
+
+
+// The backend's send queue answers on its own thread. Waiting for it at the
+// end of each frame lands every completion in the next frame, however long
+// the call took.
+void WaitForBackend() {
+    auto* session = Quillon::BackendServerBehaviour::Instance();
+    if (session && session->backend()) session->backend()->WaitForQueue();
+}
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& o) {
     Engine& engine = Engine::Get();
     engine.SetHeadlessStep(1.0 / 60.0);
+    // One seed, one run: the clock (frame count, game and real time, the
+    // fixed-step phase) starts at 0 with the random draws, whatever signing
+    // in took before.
+    WaitForBackend();
+    engine.RestartClock();
+    Time::timeScale = 1;
     Random::InitState(o.seed);
     Input::Install();
 
@@ -118,6 +134,7 @@ int RunHeadless(const HeadlessOptions& o) {
         auto t0 = std::chrono::steady_clock::now();
         engine.Frame(1.0 / 60.0);
         auto t1 = std::chrono::steady_clock::now();
+        WaitForBackend();
         // The autopilot stands in for the player: its thinking is not game cost.
         double pilotMs = pilot ? (pilot->seconds - pilotSeconds) * 1000.0 : 0;
         if (pilot) pilotSeconds = pilot->seconds;

@@ -519,6 +519,24 @@ void Engine::Frame(double realDelta) {
     onRender.Invoke();
 }
 
+void Engine::RestartClock() {
+    const double game = Time::time, real = Time::realtimeSinceStartup;
+    const long long frame = Time::frameCount;
+    for (RoutineState* st : routines_) {
+        if (!st->handle) continue;
+        WaitInfo& w = st->handle.promise().wait;
+        if (w.kind == WaitKind::NextFrame) w.frame -= frame;
+        else if (w.kind == WaitKind::Seconds) w.until -= game;
+        else if (w.kind == WaitKind::RealSeconds) w.until -= real;
+    }
+    for (Invocation& v : invokes_) v.due -= v.realtime ? real : game;
+    for (DelayedDestroy& d : delayedDestroys_) d.due -= game;
+    fixedAccumulator_ = 0;
+    Time::deltaTime = Time::unscaledDeltaTime = 0;
+    Time::time = Time::unscaledTime = Time::realtimeSinceStartup = Time::timeSinceLevelLoad = Time::fixedTime = 0;
+    Time::frameCount = 0;
+}
+
 void Engine::StepFrames(int n) {
     for (int i = 0; i < n && !quitRequested; ++i) Frame(headlessStep_);
 }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "lobby/loading_ui.h"
 #include "embedded/backend_factory.h"
@@ -37,7 +36,9 @@ bool StartGameServices(double waitSeconds) {
         if (s->IsGuest() && s->backend() && s->backend()->GuestLogin("Guest Login").IsSuccess()) s->OnSuccessLogin();
         else s->JoinGuest();
     });
-    // The session signs in on its worker thread; frames hand its answers over.
+    // The session signs in on the backend's worker thread; frames hand its
+    // answers over. Each frame waits for the calls it queued, so signing in
+    // takes the same frames however slow the backend is.
     auto start = std::chrono::steady_clock::now();
     Engine& e = Engine::Get();
     while (!Quillon::BackendServerBehaviour::IsInit()) {
@@ -49,7 +50,7 @@ bool StartGameServices(double waitSeconds) {
             return false;
         }
         e.Frame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (s->backend()) s->backend()->WaitForQueue();
     }
     auto services = std::make_shared<PlayerDataRunServices>();
     services->loadingTurnTo = TurnLoadingCover;
