@@ -152,7 +152,8 @@ TEST_F(DrawTest, FilledImagesCarryTheirFill) {
     timer->fillMethod = FillMethod::Radial360;
     timer->fillOrigin = Image::Top;
     timer->SetFillAmount(0.25f);
-    const DrawCommand* c = BySource(Draw(), timer);
+    auto cmds = Draw();  // kept: the command points into it
+    const DrawCommand* c = BySource(cmds, timer);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->filled);
     EXPECT_EQ(c->fillAmount, 0.25f);
