@@ -104,6 +104,10 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
     }
     Config::Load(ResourceDir());
     Log::OpenFile(DataDir() + "/mewlark.log");
+    // log.level "debug" also writes the routine traffic (table writes, sends) to the file.
+    std::string level = Config::Get("log.level", "info");
+    if (const LogLevel* l = ParseLogLevel(level)) Log::SetFileLevel(*l);
+    else Log::Warning("settings: log.level '" + level + "' is not debug, info, warning or error; using info");
     if (headless) Log::SetStderrLevel(LogLevel::Warning);
     if (!Prefs::Open(DataDir() + "/prefs.sqlite")) return 2;
 
