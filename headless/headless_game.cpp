@@ -67,6 +67,7 @@ int RunHeadless(const HeadlessOptions& o) {
         script->Start();
     }
     GameSceneOptions scene;
+    scene.hud = o.hud;
     if (!o.mapsFile.empty()) {
         bool ok = false;
         scene.mapListText = ReadTextFile(o.mapsFile, &ok);
