@@ -1,6 +1,5 @@
 #include "online/backend_server_behaviour.h"
 
-#include "platform/backend/backend_factory.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
 #include "platform/base/strings.h"
@@ -147,8 +146,12 @@ void BackendServerBehaviour::Start() {
                 [](bool isGameShown) { platform::Time::timeScale = isGameShown ? 1.f : 0.f; });
         }
     }
-    // 3. The service
-    backend_ = backendFactory ? backendFactory() : platform::CreateBackend();
+    // 3. The service (the program sets which one)
+    if (!backendFactory) {
+        L::Error("backend: no backend set up (BackendServerBehaviour::backendFactory)");
+        return;
+    }
+    backend_ = backendFactory();
     SetBackend(backend_.get());
     BackendResult init = backend_->Initialize();
     if (init.IsSuccess()) {

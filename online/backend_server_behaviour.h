@@ -53,7 +53,9 @@ public:
     using Action = std::function<void()>;
 
     // ---- wiring ----
-    // What Start creates; unset: platform::CreateBackend() and the desktop providers.
+    // What Start creates. The backend has no default here (the program sets
+    // it, usually to platform::CreateBackend from embedded/); unset providers:
+    // the desktop ones.
     static inline std::function<std::unique_ptr<platform::Backend>()> backendFactory;
     static inline std::function<platform::signin::SignInProviders()> signInFactory;
     // The yes/no dialog (the ask popup).

@@ -194,7 +194,7 @@ void BackendUserTables::UpdateMyDataEnqueue(const std::string& key, Json value) 
 }
 
 void BackendUserTables::UpdateDataEnqueue(const std::string& tableName, const std::string& column, Json value) {
-    Log::Warning(platform::Format("UpdateDataEnqueue {0} {1} {2}", tableName, column, value.dump()));
+    Log::Debug(platform::Format("UpdateDataEnqueue {0} {1} {2}", tableName, column, value.dump()));
     State& s = S();
     auto [it, added] = s.queues.try_emplace(tableName);
     if (added) s.tableOrder.push_back(tableName);
@@ -234,7 +234,7 @@ bool BackendUserTables::TableUserInDateInsertWithSetting(const std::string& tabl
 }
 
 bool BackendUserTables::SetData(const std::string& tableName, const BackendParam& param) {
-    Log::Warning("SetData " + tableName + " " + Joined(param));
+    Log::Debug("SetData " + tableName + " " + Joined(param));
     platform::Backend* b = GetBackend();
     if (!b) return false;
     if (!InDates().count(tableName) && !TableUserInDateInsertWithSetting(tableName, nullptr)) return false;
@@ -249,7 +249,7 @@ bool BackendUserTables::SetData(const std::string& tableName, const BackendParam
 }
 
 void BackendUserTables::SetDataEnqueue(const std::string& tableName, const BackendParam& param, Completion callback) {
-    Log::Warning("SetDataEnqueue " + tableName + " " + Joined(param));
+    Log::Debug("SetDataEnqueue " + tableName + " " + Joined(param));
     platform::Backend* b = GetBackend();
     bool haveRow = b && (InDates().count(tableName) || TableUserInDateInsertWithSetting(tableName, nullptr));
     if (!haveRow) {

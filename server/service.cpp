@@ -8,14 +8,17 @@
 
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/crypto/crypto.h"
 #include "platform/crypto/signed_token.h"
 #include "server/csv.h"
 #include "server/in_date.h"
+#include "platform/base/typed_cells.h"
 #include "server/row_merge.h"
-#include "server/typed_cells.h"
 
 namespace server {
+
+using platform::ToTypedRow;
 
 struct Service::Call {
     Json body;
@@ -148,35 +151,9 @@ bool DepthWithin(std::string_view text, int maxDepth) {
 // Decodes UTF-8 into code points; false for invalid sequences.
 bool DecodeUtf8(std::string_view s, std::vector<uint32_t>& out) {
     out.clear();
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp;
-        size_t n;
-        if (c < 0x80) {
-            cp = c;
-            n = 1;
-        } else if ((c >> 5) == 6) {
-            cp = c & 0x1f;
-            n = 2;
-        } else if ((c >> 4) == 14) {
-            cp = c & 0x0f;
-            n = 3;
-        } else if ((c >> 3) == 30) {
-            cp = c & 0x07;
-            n = 4;
-        } else {
-            return false;
-        }
-        if (i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d >> 6) != 2) return false;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        out.push_back(cp);
-        i += n;
-    }
-    return true;
+    bool ok = true;
+    for (size_t i = 0; i < s.size() && ok;) out.push_back(platform::Utf8Next(s, i, &ok));
+    return ok;
 }
 
 // Latin letters, digits, Korean jamo and syllables, and the "#" that marks

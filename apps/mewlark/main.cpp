@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/base/alloc_counter.h"
-#include "scenes/game/game_app.h"
+#include "headless/game_app.h"
 #ifdef MEWLARK_HAS_WINDOW
 #include "scenes/game/game_window.h"
 #endif

@@ -24,18 +24,12 @@
 #include "platform/render/model_builder.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
-#include "platform/render/sample_models.h"
+#include "scenes/art/sample_models.h"
 #include "platform/render/text_label_3d.h"
 #include "platform/render_gl/window.h"
 
-#if __has_include("platform/ui/ui_sample.h") && defined(MEWLARK_DEMO_HAS_UI)
-#include "platform/ui/ui_sample.h"
-#define MEWLARK_DEMO_UI 1
-#endif
-#if __has_include("platform/ui_imgui/ui_imgui.h") && defined(MEWLARK_DEMO_HAS_UI_IMGUI)
 #include "platform/ui_imgui/ui_imgui.h"
-#define MEWLARK_DEMO_UI_DRAW 1
-#endif
+#include "scenes/art/ui_sample.h"
 
 using namespace platform;
 
@@ -318,17 +312,11 @@ int main(int argc, char** argv) {
 
     BuildScene();
     bool toolkit = false;
-#if defined(MEWLARK_DEMO_UI)
     if (ui) {
         ui::BuildSampleCanvas();
+        ui::InstallImGuiDrawing();
         toolkit = true;
     }
-#endif
-#if defined(MEWLARK_DEMO_UI_DRAW)
-    if (toolkit) ui::InstallImGuiDrawing();
-#else
-    toolkit = false;  // the tree exists but nothing draws it
-#endif
     // A Korean-capable font when no one else loads one (for the label and the
     // stand-in widgets); registered last so the toolkit's fonts win.
     Window::onImGuiSetup.Subscribe([] {

@@ -37,7 +37,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
 #include "platform/core/prefs.h"
-#include "scenes/game/headless_game.h"
+#include "headless/headless_game.h"
 
 // ------------------------------------------------------------ the allocator
 // Counts every allocation; while `g_sampling` is on (some frames of a run),

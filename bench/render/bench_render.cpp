@@ -26,7 +26,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/model_builder.h"
 #include "platform/render/render_settings.h"
-#include "platform/render/sample_models.h"
+#include "scenes/art/sample_models.h"
 #include "platform/render_gl/window.h"
 
 using namespace platform;

@@ -1,7 +1,7 @@
 #pragma once
 // The game-backend SDK: one interface for every call the game makes to the
 // backend service, with two implementations chosen by the setting
-// backend.mode (see CreateBackend in platform/backend/backend_factory.h):
+// backend.mode (see CreateBackend in embedded/backend_factory.h):
 //   EmbeddedBackend  the service core in-process on a SQLite file in the data
 //                    folder (the default; needs nothing running)
 //   HttpBackend      a client of mewlark-server at backend.url

@@ -1,5 +1,5 @@
 #include "platform/backend/backend.h"
-#include "server/typed_cells.h"
+#include "platform/base/typed_cells.h"
 
 namespace platform {
 
@@ -45,13 +45,13 @@ std::string BackendResult::ToString() const {
     return s;
 }
 
-Json BackendResult::GetFlattenJSON() const { return server::FlattenResult(body_); }
+Json BackendResult::GetFlattenJSON() const { return FlattenResult(body_); }
 
 Json BackendResult::FlattenRows() const {
     auto rows = body_.find("rows");
     Json out = Json::array();
     if (rows == body_.end() || !rows->is_array()) return out;
-    for (auto& r : *rows) out.push_back(server::FlattenRow(r));
+    for (auto& r : *rows) out.push_back(FlattenRow(r));
     return out;
 }
 

@@ -13,11 +13,12 @@ struct LogState {
     std::mutex mu;
     std::FILE* file = nullptr;
     LogLevel stderrLevel = LogLevel::Info;
+    LogLevel fileLevel = LogLevel::Info;
     bool stderrEnabled = true;
     std::map<int, Log::Listener> listeners;
     int nextHandle = 1;
-    long counts[3] = {0, 0, 0};
-    std::string last[3];
+    long counts[4] = {0, 0, 0, 0};  // by level, Debug first
+    std::string last[4];
     bool inListener = false;
 };
 LogState& State() {
@@ -33,10 +34,13 @@ std::string Stamp() {
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
 }
+
+int Index(LogLevel level) { return static_cast<int>(level) + 1; }
 }  // namespace
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "debug";
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
         case LogLevel::Error: return "error";
@@ -44,6 +48,14 @@ const char* LogLevelName(LogLevel level) {
     return "?";
 }
 
+const LogLevel* ParseLogLevel(std::string_view name) {
+    static const LogLevel levels[] = {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error};
+    for (const LogLevel& l : levels)
+        if (name == LogLevelName(l)) return &l;
+    return nullptr;
+}
+
+void Log::Debug(std::string_view msg) { Write(LogLevel::Debug, msg); }
 void Log::Info(std::string_view msg) { Write(LogLevel::Info, msg); }
 void Log::Warning(std::string_view msg) { Write(LogLevel::Warning, msg); }
 void Log::Error(std::string_view msg) { Write(LogLevel::Error, msg); }
@@ -54,12 +66,12 @@ void Log::Write(LogLevel level, std::string_view msg) {
     std::map<int, Listener> listeners;
     {
         std::lock_guard<std::mutex> lock(s.mu);
-        int i = static_cast<int>(level);
+        int i = Index(level);
         s.counts[i]++;
         s.last[i] = text;
         if (s.stderrEnabled && level >= s.stderrLevel)
             std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), text.c_str());
-        if (s.file) {
+        if (s.file && level >= s.fileLevel) {
             std::fprintf(s.file, "%s [%s] %s\n", Stamp().c_str(), LogLevelName(level), text.c_str());
             std::fflush(s.file);
         }
@@ -90,6 +102,10 @@ void Log::SetStderrLevel(LogLevel level) {
     std::lock_guard<std::mutex> lock(State().mu);
     State().stderrLevel = level;
 }
+void Log::SetFileLevel(LogLevel level) {
+    std::lock_guard<std::mutex> lock(State().mu);
+    State().fileLevel = level;
+}
 void Log::SetStderrEnabled(bool enabled) {
     std::lock_guard<std::mutex> lock(State().mu);
     State().stderrEnabled = enabled;
@@ -110,11 +126,11 @@ void Log::RemoveListener(int handle) {
 
 long Log::Count(LogLevel level) {
     std::lock_guard<std::mutex> lock(State().mu);
-    return State().counts[static_cast<int>(level)];
+    return State().counts[Index(level)];
 }
 std::string Log::LastMessage(LogLevel level) {
     std::lock_guard<std::mutex> lock(State().mu);
-    return State().last[static_cast<int>(level)];
+    return State().last[Index(level)];
 }
 
 }  // namespace platform

@@ -519,6 +519,57 @@ void Engine::Frame(double realDelta) {
     onRender.Invoke();
 }
 
+namespace {
+// Free lists of coroutine frames by size class (64-byte steps up to 4 KiB;
+// larger frames go straight to the heap).
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 64;
+struct FreeFrame {
+    FreeFrame* next;
+};
+FreeFrame* g_freeFrames[kFrameClasses] = {};
+std::size_t FrameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    std::size_t k = FrameClass(size);
+    if (k >= kFrameClasses) return ::operator new(size);
+    if (FreeFrame* f = g_freeFrames[k]) {
+        g_freeFrames[k] = f->next;
+        return f;
+    }
+    return ::operator new(k * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    std::size_t k = FrameClass(size);
+    if (k >= kFrameClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* f = static_cast<FreeFrame*>(p);
+    f->next = g_freeFrames[k];
+    g_freeFrames[k] = f;
+}
+
+void Engine::RestartClock() {
+    const double game = Time::time, real = Time::realtimeSinceStartup;
+    const long long frame = Time::frameCount;
+    for (RoutineState* st : routines_) {
+        if (!st->handle) continue;
+        WaitInfo& w = st->handle.promise().wait;
+        if (w.kind == WaitKind::NextFrame) w.frame -= frame;
+        else if (w.kind == WaitKind::Seconds) w.until -= game;
+        else if (w.kind == WaitKind::RealSeconds) w.until -= real;
+    }
+    for (Invocation& v : invokes_) v.due -= v.realtime ? real : game;
+    for (DelayedDestroy& d : delayedDestroys_) d.due -= game;
+    fixedAccumulator_ = 0;
+    Time::deltaTime = Time::unscaledDeltaTime = 0;
+    Time::time = Time::unscaledTime = Time::realtimeSinceStartup = Time::timeSinceLevelLoad = Time::fixedTime = 0;
+    Time::frameCount = 0;
+}
+
 void Engine::StepFrames(int n) {
     for (int i = 0; i < n && !quitRequested; ++i) Frame(headlessStep_);
 }

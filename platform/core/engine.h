@@ -35,6 +35,12 @@ public:
 
     // Runs one frame of realDelta seconds of real time.
     void Frame(double realDelta);
+    // Starts the clock again as at start-up (frame count, game and real time
+    // at 0, no fixed-step time carried over) while keeping every object:
+    // waits, delayed calls and delayed destroys keep the time they had left.
+    // A headless run calls it at its start so that what came before (signing
+    // in, however long it took) leaves nothing behind in the run's timing.
+    void RestartClock();
     // Headless frames: exactly 1/60 s unless set otherwise.
     void SetHeadlessStep(double seconds) { headlessStep_ = seconds; }
     double headlessStep() const { return headlessStep_; }

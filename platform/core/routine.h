@@ -15,6 +15,7 @@
 // belong to the component that started them and stop when its object is
 // deactivated or destroyed.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -45,6 +46,12 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Coroutine frames come from free lists by size, so a routine started
+        // again and again (a sound's watcher, a countdown) allocates only until
+        // the lists hold as many frames as ever ran at once. Main thread only,
+        // like every routine.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -9,6 +9,7 @@
 
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
@@ -69,26 +70,8 @@ bool BoxVisible(const Plane planes[6], const Bounds& b) {
 
 void Rgb(GLint loc, Color c, float scale = 1.f) { glUniform3f(loc, c.r * scale, c.g * scale, c.b * scale); }
 
-// UTF-8 to code points; a malformed byte becomes U+FFFD.
-unsigned NextCodepoint(const std::string& s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
-        ++i;
-        return 0xFFFD;
-    }
-    unsigned cp = extra == 0 ? c : extra == 1 ? (c & 0x1f) : extra == 2 ? (c & 0x0f) : (c & 0x07);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((cc & 0xc0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (cc & 0x3f);
-    }
-    i += static_cast<size_t>(extra) + 1;
-    return cp;
-}
+// UTF-8 to code points (the one decoder); a malformed byte becomes U+FFFD.
+unsigned NextCodepoint(const std::string& s, size_t& i) { return platform::Utf8Next(s, i); }
 }  // namespace
 
 struct GLRenderer::Program {

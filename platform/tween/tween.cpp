@@ -108,6 +108,8 @@ struct Manager {
     std::vector<TweenCore*> pending;  // made since the last update
     bool updating = false;
     bool installed = false;
+    // The tweens still running when the process ends go with the manager.
+    ~Manager();
 };
 
 Manager& M() {
@@ -519,6 +521,12 @@ void Update() {
         return false;
     });
     m.updating = false;
+}
+
+Manager::~Manager() {
+    for (auto* list : {&active, &pending})
+        for (TweenCore* c : *list)
+            if (!c->owner) delete c;
 }
 
 void ResetAll() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/rect_transform.h"
 
@@ -10,53 +11,17 @@ namespace platform::ui {
 
 // ----------------------------------------------------------------- UTF-8
 
+// The one decoder (platform/base/utf8.h); a malformed byte shows as U+FFFD.
 std::vector<char32_t> Utf8Decode(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
-            cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            n = 2;
-        } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-            n = 3;
-        } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
-            cp = ((c & 0x07) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
-                 ((static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3F);
-            n = 4;
-        }
-        out.push_back(cp);
-        i += n;
-    }
+    for (size_t i = 0; i < s.size();) out.push_back(platform::Utf8Next(s, i));
     return out;
 }
 
-void Utf8Append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void Utf8Append(std::string& out, char32_t cp) { platform::Utf8Append(out, cp); }
 
-size_t Utf8Length(std::string_view s) { return Utf8Decode(s).size(); }
+size_t Utf8Length(std::string_view s) { return platform::Utf8Length(s); }
 
 std::string Utf8Prefix(std::string_view s, size_t n) {
     auto cps = Utf8Decode(s);

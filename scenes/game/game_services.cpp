@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lobby/loading_ui.h"
+#include "embedded/backend_factory.h"
 #include "online/backend_server_behaviour.h"
 #include "online/ranking_manager.h"
 #include "platform/base/log.h"
@@ -30,6 +31,7 @@ void TurnLoadingCover(float alpha, std::function<void()> done) {
 bool StartGameServices(double waitSeconds) {
     WireProgression();
     WireCommunity();
+    if (!Quillon::BackendServerBehaviour::backendFactory) Quillon::BackendServerBehaviour::backendFactory = platform::CreateBackend;
     GameObject* session = GameObject::Create("BackendServer");
     auto* s = session->AddComponent<Quillon::BackendServerBehaviour>();
     session->AddComponent<Quillon::RankingManager>();
@@ -42,7 +44,9 @@ bool StartGameServices(double waitSeconds) {
     EventSubscription ask(Quillon::BackendServerBehaviour::onRequestFederation,
                           [s, &retryGuest] { retryGuest = !s->LoginKeptGuest(); });
     auto lastTry = std::chrono::steady_clock::now();
-    // The session signs in on its worker thread; frames hand its answers over.
+    // The session signs in on the backend's worker thread; frames hand its
+    // answers over. Each frame waits for the calls it queued, so signing in
+    // takes the same frames however slow the backend is.
     auto start = std::chrono::steady_clock::now();
     Engine& e = Engine::Get();
     while (!Quillon::BackendServerBehaviour::IsInit()) {
@@ -55,10 +59,14 @@ bool StartGameServices(double waitSeconds) {
             return false;
         }
         e.Frame(1.0 / 60.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (retryGuest && std::chrono::steady_clock::now() - lastTry > std::chrono::seconds(1)) {
-            lastTry = std::chrono::steady_clock::now();
-            retryGuest = !s->LoginKeptGuest() && !Quillon::BackendServerBehaviour::IsInit();
+        if (s->backend()) s->backend()->WaitForQueue();
+        if (retryGuest) {
+            // Offline: the guest login is tried again once a second.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (std::chrono::steady_clock::now() - lastTry > std::chrono::seconds(1)) {
+                lastTry = std::chrono::steady_clock::now();
+                retryGuest = !s->LoginKeptGuest() && !Quillon::BackendServerBehaviour::IsInit();
+            }
         }
     }
     auto services = std::make_shared<PlayerDataRunServices>();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/base/strings.h"
-#include "platform/render/sample_models.h"
+#include "scenes/art/sample_models.h"
 
 namespace Mewlark::WorldModels {
 using platform::Color;

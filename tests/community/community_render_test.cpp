@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/skip.h"
 #include "community/notice_manager.h"
 #include "community/notice_popup.h"
 #include "community/ranking_popup.h"
@@ -72,7 +73,7 @@ platform::ui::SpritePtr Stripes(int w, int h) {
 struct CommunityRenderTest : CommunityTest {
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
         CommunityTest::SetUp();
         platform::ui::InstallImGuiDrawing();
     }

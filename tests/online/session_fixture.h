@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "online/backend_server_behaviour.h"
-#include "platform/backend/embedded_backend.h"
+#include "embedded/embedded_backend.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
 #include "platform/core/engine.h"
@@ -15,7 +15,7 @@
 #include "platform/signin/fake_signin.h"
 #include "platform/signin/local_identity_provider.h"
 #include "tests/playerdata/fault_backend.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace testsupport {
 

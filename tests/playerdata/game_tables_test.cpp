@@ -12,6 +12,7 @@
 #include "playerdata/cat_buy_data.h"
 #include "playerdata/char_custom_data.h"
 #include "playerdata/skill_data.h"
+#include "tests/support/temp_folder.h"
 
 using namespace Mewlark;
 using Mewlark::GlobalData::SkillType;
@@ -28,15 +29,12 @@ const char* kGoodRow2 = "2,6,0.25,50|60,4|5,8|9|10,75";
 // are loaded again afterwards so later tests see them.
 class TempResources {
 public:
-    TempResources() : saved_(platform::ResourceDir()) {
-        dir_ = std::filesystem::temp_directory_path() / ("mewlark_tables_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
+    TempResources() : saved_(platform::ResourceDir()), dir_(folder_.path()) {
         std::filesystem::create_directories(dir_ / "Data");
         platform::SetResourceDir(dir_.string());
     }
     ~TempResources() {
         platform::SetResourceDir(saved_);
-        std::filesystem::remove_all(dir_);
         SkillData::Load();
         CatBuyData::Load();
         CharCustomData::Load();
@@ -48,6 +46,7 @@ public:
 
 private:
     std::string saved_;
+    testsupport::TempFolder folder_{"mewlark-tables"};
     std::filesystem::path dir_;
 };
 

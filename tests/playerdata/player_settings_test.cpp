@@ -10,6 +10,7 @@
 
 #include "platform/core/prefs.h"
 #include "playerdata/player_settings.h"
+#include "tests/support/temp_folder.h"
 
 using Mewlark::PlayerSettings;
 using ControlType = PlayerSettings::ControlType;
@@ -140,10 +141,8 @@ TEST_F(PlayerSettingsTest, ListenersCanUnsubscribeAndValuesSurviveReopeningTheSt
     PlayerSettings::SetIsMusicOn(false);
     EXPECT_EQ(calls, 1);
 
-    auto dir = std::filesystem::temp_directory_path() / ("mewlark_settings_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::string file = (dir / "prefs.sqlite").string();
+    testsupport::TempFolder dir("mewlark-settings");
+    std::string file = dir.File("prefs.sqlite");
     ASSERT_TRUE(platform::Prefs::Open(file));
     PlayerSettings::SetPlayerControlType(ControlType::Joystick);
     PlayerSettings::SetJoystickSensitivity(1.25f);
@@ -158,5 +157,4 @@ TEST_F(PlayerSettingsTest, ListenersCanUnsubscribeAndValuesSurviveReopeningTheSt
     EXPECT_FALSE(PlayerSettings::IsFxOn());
     EXPECT_TRUE(PlayerSettings::IsMusicOn());
     platform::Prefs::Open("");
-    std::filesystem::remove_all(dir);
 }

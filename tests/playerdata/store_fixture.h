@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "platform/backend/embedded_backend.h"
+#include "embedded/embedded_backend.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
 #include "platform/core/test_harness.h"
 #include "playerdata/backend_user_tables.h"
 #include "tests/playerdata/fault_backend.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace testsupport {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/skip.h"
 #include "platform/render_gl/window.h"
 #include "platform/ui/ui_factory.h"
 #include "platform/ui_imgui/ui_imgui.h"
@@ -59,7 +60,7 @@ bool Cream(platform::Color c) { return c.r > 0.95f && c.g > 0.9f && c.b > 0.8f; 
 struct MissionRenderTest : MissionTest {
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
         MissionTest::SetUp();
         platform::ui::InstallImGuiDrawing();
         Start({Mission(1, MissionType::RUN_ONCE, 10, RewardItemType::FISH, 300),

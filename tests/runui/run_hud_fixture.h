@@ -23,32 +23,13 @@
 #include "runui/main_game_ui.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/runui/run_hud_scene.h"
-#include "world/mapdata/map_difficulty.h"
-#include "world/mapdata/map_list_data.h"
+#include "tests/support/straight_maps.h"
 
 namespace Mewlark::Testing {
 
 // Straight maps five lanes wide at level 1, `length` rows each: map 1 and
 // every id the difficulty lists name.
-inline std::string StraightMaps(int length) {
-    MapListData doc;
-    auto make = [&](int id) {
-        MapData m;
-        m.id = id;
-        m.mapLength = length;
-        for (int z = 0; z < length; ++z)
-            for (int x = -2; x <= 2; ++x) {
-                TileData t;
-                t.posVec3 = {x, 1, z};
-                m.tileMapData.tileDataList.push_back(t);
-            }
-        doc.mapDataList[id] = m;
-    };
-    make(1);
-    for (const auto& tier : MapDifficulty::Tiers())
-        for (int id : *tier.mapIds) make(id);
-    return doc.ToJson();
-}
+inline std::string StraightMaps(int length) { return testsupport::StraightMapsDocument(length); }
 
 // Registers scene 1 as the game scene with the run HUD built into it (once:
 // a scene that already builds it keeps its own).

@@ -9,7 +9,7 @@ using namespace std::string_literals;
 #include "platform/crypto/signed_token.h"
 #include "server/csv.h"
 #include "server/in_date.h"
-#include "server/typed_cells.h"
+#include "platform/base/typed_cells.h"
 
 namespace crypto = platform::crypto;
 using platform::Json;
@@ -189,15 +189,15 @@ TEST(TypedCells, RoundTripEveryValueKind) {
     Json row{{"i", 2000},        {"f", 1.5},   {"b", true},         {"s", "고양이"}, {"n", nullptr},
              {"a", {1, 2, 3}},   {"o", {{"id", "7"}, {"isRead", false}}}, {"big", 9007199254740993LL},
              {"looksTyped", {{"S", "x"}}}};
-    Json typed = server::ToTypedRow(row);
+    Json typed = platform::ToTypedRow(row);
     EXPECT_EQ(typed["i"], Json({{"N", "2000"}}));
     EXPECT_EQ(typed["s"], Json({{"S", "고양이"}}));
     EXPECT_EQ(typed["b"], Json({{"BOOL", true}}));
     EXPECT_EQ(typed["n"], Json({{"NULL", true}}));
     EXPECT_EQ(typed["a"]["L"][2], Json({{"N", "3"}}));
-    EXPECT_EQ(server::FlattenRow(typed), row);
+    EXPECT_EQ(platform::FlattenRow(typed), row);
     Json result{{"rows", {typed}}, {"LastEvaluatedKey", "k"}};
-    Json flat = server::FlattenResult(result);
+    Json flat = platform::FlattenResult(result);
     EXPECT_EQ(flat["rows"][0], row);
     EXPECT_EQ(flat["LastEvaluatedKey"], "k");
 }

@@ -12,6 +12,7 @@
 #include "platform/crypto/signed_token.h"
 #include "server/service.h"
 #include "test_storage.h"
+#include "tests/support/skip.h"
 
 namespace server::testing {
 
@@ -32,7 +33,7 @@ class ServiceTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         db_ = std::make_unique<server::testing::TestDatabase>(GetParam());
-        if (!db_->available()) GTEST_SKIP() << db_->skipReason();
+        if (!db_->available()) MEWLARK_SKIP_OR_FAIL(db_->skipReason());
         Start(Config());
     }
 

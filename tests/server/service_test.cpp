@@ -10,6 +10,7 @@
 #include "platform/crypto/signed_token.h"
 #include "server/service.h"
 #include "service_fixture.h"
+#include "tests/support/skip.h"
 
 using namespace server::testing;
 

@@ -1,9 +1,17 @@
+// The map-list document's reader and writer.
+//
+// [SECTION] Field tables   one per record, walked by the reader and the writer
+// [SECTION] Reader         LocatedJson tree -> records, with the member path on errors
+// [SECTION] Writer         records -> the document's layout
+// [SECTION] The tables     the members of each record, in the document's order
 #include "world/mapdata/map_list_json.h"
 
 #include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 #include "platform/base/strings.h"
 #include "world/mapdata/located_json.h"
@@ -23,6 +31,70 @@ namespace {
 using Kind = LocatedJson::Kind;
 using NodeId = std::uint32_t;
 
+// [SECTION] Field tables
+// One table per record: each member's name in the document and the member
+// itself. The reader and the writer both walk these tables, so a member is
+// named once. Records written one member after another on one line are
+// "compact"; the others put each member on a line of its own.
+
+class RecordReader;
+
+template <typename R>
+struct Field {
+    const char* name;
+    bool (*read)(RecordReader& reader, NodeId n, R& record);
+    void (*write)(std::string& out, const R& record, int depth);
+};
+
+template <typename M>
+struct MemberOf;
+template <typename R, typename T>
+struct MemberOf<T R::*> {
+    using Record = R;
+    using Type = T;
+};
+
+template <auto M>
+constexpr Field<typename MemberOf<decltype(M)>::Record> Member(const char* name);
+
+template <typename R>
+struct Fields;  // static constexpr table, and whether the record is compact
+
+template <typename T>
+constexpr bool IsRecord = requires { Fields<T>::table; };
+
+template <>
+struct Fields<TileData> {
+    static constexpr bool compact = true;
+    static const Field<TileData> table[9];
+};
+template <>
+struct Fields<TileMapData> {
+    static constexpr bool compact = false;
+    static const Field<TileMapData> table[2];
+};
+template <>
+struct Fields<FishData> {
+    static constexpr bool compact = true;
+    static const Field<FishData> table[3];
+};
+template <>
+struct Fields<FishMapData> {
+    static constexpr bool compact = false;
+    static const Field<FishMapData> table[3];
+};
+template <>
+struct Fields<TrapMapData> {
+    static constexpr bool compact = true;
+    static const Field<TrapMapData> table[2];
+};
+template <>
+struct Fields<MapData> {
+    static constexpr bool compact = false;
+    static const Field<MapData> table[6];
+};
+
+// [SECTION] Reader
 // Fills records from a LocatedJson tree, keeping the path of the member being
 // read for the error message.
 class RecordReader {
@@ -53,45 +125,56 @@ public:
         return true;
     }
 
-    bool Map(NodeId n, MapData& out) {
+    // A record: each member named in its table is read; others are ignored.
+    template <typename R>
+    bool Record(NodeId n, R& out) {
         if (!Expect(n, Kind::Object)) return false;
         for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c)) {
             const std::string& key = json_.KeyOf(c);
-            Push(key);
-            bool ok = true;
-            if (key == "id") {
-                ok = Int(c, out.id);
-            } else if (key == "tileMapData") {
-                ok = TileMap(c, out.tileMapData);
-            } else if (key == "fishMapDataList") {
-                ok = List(c, out.fishMapDataList, &RecordReader::FishMap);
-            } else if (key == "trapMapDataList") {
-                ok = List(c, out.trapMapDataList, &RecordReader::TrapMap);
-            } else if (key == "mapLength") {
-                ok = Int(c, out.mapLength);
-            } else if (key == "nextMapList") {
-                ok = List(c, out.nextMapList, &RecordReader::Int);
+            for (const Field<R>& f : Fields<R>::table) {
+                if (key != f.name) continue;
+                Push(key);
+                if (!f.read(*this, c, out)) return false;
+                Pop();
+                break;
             }
-            if (!ok) return false;
-            Pop();
         }
         return true;
     }
 
-    bool FishMap(NodeId n, FishMapData& out) {
-        if (!Expect(n, Kind::Object)) return false;
-        for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c)) {
-            const std::string& key = json_.KeyOf(c);
-            Push(key);
-            bool ok = true;
-            if (key == "index") {
-                ok = Int(c, out.index);
-            } else if (key == "genProbability") {
-                ok = Int(c, out.genProbability);
-            } else if (key == "fishDataList") {
-                ok = List(c, out.fishDataList, &RecordReader::Fish);
-            }
-            if (!ok) return false;
+    bool Map(NodeId n, MapData& out) { return Record(n, out); }
+    bool FishMap(NodeId n, FishMapData& out) { return Record(n, out); }
+
+    // One member's value, by its type.
+    bool Value(NodeId n, int& v) { return Int(n, v); }
+    bool Value(NodeId n, float& v) { return Float(n, v); }
+    bool Value(NodeId n, bool& v) { return Bool(n, v); }
+    template <typename E>
+        requires std::is_enum_v<E>
+    bool Value(NodeId n, E& v) {
+        return Enum(n, v);
+    }
+    bool Value(NodeId n, platform::Vector3Int& v) { return Vec3Int(n, v); }
+    bool Value(NodeId n, Vector2Int& v) { return Vec2Int(n, v); }
+    bool Value(NodeId n, platform::Vector3& v) { return Vec3(n, v); }
+    bool Value(NodeId n, platform::Vector2& v) { return Vec2(n, v); }
+    bool Value(NodeId n, std::map<int, TrapFlag>& v) { return TrapFlags(n, v); }
+    template <typename R>
+        requires IsRecord<R>
+    bool Value(NodeId n, R& v) {
+        return Record(n, v);
+    }
+    // Lists append to what the record already holds.
+    template <typename T>
+    bool Value(NodeId n, std::vector<T>& out) {
+        if (!Expect(n, Kind::Array)) return false;
+        int i = 0;
+        out.reserve(out.size() + json_.At(n).childCount);
+        for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c), ++i) {
+            Push(i);
+            T value{};
+            if (!Value(c, value)) return false;
+            out.push_back(std::move(value));
             Pop();
         }
         return true;
@@ -196,22 +279,6 @@ private:
         return true;
     }
 
-    // Lists append to what the record already holds.
-    template <typename T>
-    bool List(NodeId n, std::vector<T>& out, bool (RecordReader::*item)(NodeId, T&)) {
-        if (!Expect(n, Kind::Array)) return false;
-        int i = 0;
-        out.reserve(out.size() + json_.At(n).childCount);
-        for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c), ++i) {
-            Push(i);
-            T value{};
-            if (!(this->*item)(c, value)) return false;
-            out.push_back(std::move(value));
-            Pop();
-        }
-        return true;
-    }
-
     bool MapDictionary(NodeId n, std::map<int, MapData>& out) {
         if (!Expect(n, Kind::Object)) return false;
         for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c)) {
@@ -234,92 +301,6 @@ private:
             TrapFlag flag = TrapFlag::None;
             if (!Key(c, layer) || !Enum(c, flag)) return false;
             out[layer] = flag;
-            Pop();
-        }
-        return true;
-    }
-
-    bool TileMap(NodeId n, TileMapData& out) {
-        if (!Expect(n, Kind::Object)) return false;
-        for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c)) {
-            const std::string& key = json_.KeyOf(c);
-            Push(key);
-            bool ok = true;
-            if (key == "tileDataList") {
-                ok = List(c, out.tileDataList, &RecordReader::Tile);
-            } else if (key == "combineTileList") {
-                ok = List(c, out.combineTileList, &RecordReader::TileGroup);
-            }
-            if (!ok) return false;
-            Pop();
-        }
-        return true;
-    }
-
-    bool TileGroup(NodeId n, std::vector<TileData>& out) { return List(n, out, &RecordReader::Tile); }
-
-    bool Tile(NodeId n, TileData& out) {
-        if (!Expect(n, Kind::Object)) return false;
-        for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c)) {
-            const std::string& key = json_.KeyOf(c);
-            Push(key);
-            bool ok = true;
-            if (key == "posVec3") {
-                ok = Vec3Int(c, out.posVec3);
-            } else if (key == "tileType") {
-                ok = Enum(c, out.tileType);
-            } else if (key == "trapFlag") {
-                ok = TrapFlags(c, out.trapFlag);
-            } else if (key == "wallFlag") {
-                ok = Enum(c, out.wallFlag);
-            } else if (key == "isContinueTile") {
-                ok = Bool(c, out.isContinueTile);
-            } else if (key == "areaIndex") {
-                ok = Int(c, out.areaIndex);
-            } else if (key == "pos") {
-                ok = Vec2Int(c, out.pos);
-            } else if (key == "height") {
-                ok = Int(c, out.height);
-            } else if (key == "type") {
-                ok = Enum(c, out.type);
-            }
-            if (!ok) return false;
-            Pop();
-        }
-        return true;
-    }
-
-    bool Fish(NodeId n, FishData& out) {
-        if (!Expect(n, Kind::Object)) return false;
-        for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c)) {
-            const std::string& key = json_.KeyOf(c);
-            Push(key);
-            bool ok = true;
-            if (key == "posVec3") {
-                ok = Vec3(c, out.posVec3);
-            } else if (key == "pos") {
-                ok = Vec2(c, out.pos);
-            } else if (key == "height") {
-                ok = Float(c, out.height);
-            }
-            if (!ok) return false;
-            Pop();
-        }
-        return true;
-    }
-
-    bool TrapMap(NodeId n, TrapMapData& out) {
-        if (!Expect(n, Kind::Object)) return false;
-        for (NodeId c = First(n); c != LocatedJson::kNone; c = Next(c)) {
-            const std::string& key = json_.KeyOf(c);
-            Push(key);
-            bool ok = true;
-            if (key == "id") {
-                ok = Int(c, out.id);
-            } else if (key == "genProbability") {
-                ok = Int(c, out.genProbability);
-            }
-            if (!ok) return false;
             Pop();
         }
         return true;
@@ -374,7 +355,7 @@ std::optional<T> ReadWith(std::string_view text, MapDocumentError* error,
     return value;
 }
 
-// ---- writer ---------------------------------------------------------------
+// [SECTION] Writer
 
 void Number(std::string& out, int v) { out += std::to_string(v); }
 
@@ -419,14 +400,24 @@ void Vec(std::string& out, const platform::Vector2& v) {
 
 void Indent(std::string& out, int depth) { out.append(static_cast<size_t>(depth) * 2, ' '); }
 
-void WriteTile(std::string& out, const TileData& t) {
-    out += "{\"posVec3\":";
-    Vec(out, t.posVec3);
-    out += ",\"tileType\":";
-    Number(out, static_cast<int>(t.tileType));
-    out += ",\"trapFlag\":{";
+// One member's value, by its type; `depth` is the indent of the line it is on.
+void WriteValue(std::string& out, int v, int) { Number(out, v); }
+void WriteValue(std::string& out, float v, int) { Number(out, v); }
+void WriteValue(std::string& out, bool v, int) { out += v ? "true" : "false"; }
+template <typename E>
+    requires std::is_enum_v<E>
+void WriteValue(std::string& out, E v, int) {
+    Number(out, static_cast<int>(v));
+}
+void WriteValue(std::string& out, const platform::Vector3Int& v, int) { Vec(out, v); }
+void WriteValue(std::string& out, const Vector2Int& v, int) { Vec(out, v); }
+void WriteValue(std::string& out, const platform::Vector3& v, int) { Vec(out, v); }
+void WriteValue(std::string& out, const platform::Vector2& v, int) { Vec(out, v); }
+
+void WriteValue(std::string& out, const std::map<int, TrapFlag>& flags, int) {
+    out += '{';
     bool first = true;
-    for (const auto& [layer, flag] : t.trapFlag) {
+    for (const auto& [layer, flag] : flags) {
         if (!first) out += ',';
         first = false;
         out += '"';
@@ -434,34 +425,53 @@ void WriteTile(std::string& out, const TileData& t) {
         out += "\":";
         Number(out, static_cast<int>(flag));
     }
-    out += "},\"wallFlag\":";
-    Number(out, static_cast<int>(t.wallFlag));
-    out += ",\"isContinueTile\":";
-    out += t.isContinueTile ? "true" : "false";
-    out += ",\"areaIndex\":";
-    Number(out, t.areaIndex);
-    out += ",\"pos\":";
-    Vec(out, t.pos);
-    out += ",\"height\":";
-    Number(out, t.height);
-    out += ",\"type\":";
-    Number(out, static_cast<int>(t.type));
     out += '}';
 }
 
-void WriteFish(std::string& out, const FishData& f) {
-    out += "{\"posVec3\":";
-    Vec(out, f.posVec3);
-    out += ",\"pos\":";
-    Vec(out, f.pos);
-    out += ",\"height\":";
-    Number(out, f.height);
-    out += '}';
+template <typename R>
+    requires IsRecord<R>
+void WriteValue(std::string& out, const R& record, int depth) {
+    constexpr size_t n = std::size(Fields<R>::table);
+    if constexpr (Fields<R>::compact) {
+        out += '{';
+        for (size_t i = 0; i < n; ++i) {
+            const Field<R>& f = Fields<R>::table[i];
+            if (i) out += ',';
+            out += '"';
+            out += f.name;
+            out += "\":";
+            f.write(out, record, depth);
+        }
+        out += '}';
+    } else {
+        out += "{\n";
+        for (size_t i = 0; i < n; ++i) {
+            const Field<R>& f = Fields<R>::table[i];
+            Indent(out, depth + 1);
+            out += '"';
+            out += f.name;
+            out += "\": ";
+            f.write(out, record, depth + 1);
+            out += i + 1 < n ? ",\n" : "\n";
+        }
+        Indent(out, depth);
+        out += '}';
+    }
 }
 
-// Writes an array whose items each take one line (or "[]" when empty).
-template <typename T, typename F>
-void LineArray(std::string& out, const std::vector<T>& items, int depth, F&& item) {
+// A list of numbers on one line.
+void WriteValue(std::string& out, const std::vector<int>& items, int) {
+    out += '[';
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        Number(out, items[i]);
+    }
+    out += ']';
+}
+
+// A list of records (or of tile groups), one a line; "[]" when empty.
+template <typename T>
+void WriteValue(std::string& out, const std::vector<T>& items, int depth) {
     if (items.empty()) {
         out += "[]";
         return;
@@ -469,7 +479,16 @@ void LineArray(std::string& out, const std::vector<T>& items, int depth, F&& ite
     out += "[\n";
     for (size_t i = 0; i < items.size(); ++i) {
         Indent(out, depth + 1);
-        item(items[i]);
+        if constexpr (IsRecord<T>) {
+            WriteValue(out, items[i], depth + 1);
+        } else {  // a group of compact records, on its line
+            out += '[';
+            for (size_t k = 0; k < items[i].size(); ++k) {
+                if (k) out += ',';
+                WriteValue(out, items[i][k], depth + 1);
+            }
+            out += ']';
+        }
         if (i + 1 < items.size()) out += ',';
         out += '\n';
     }
@@ -477,90 +496,56 @@ void LineArray(std::string& out, const std::vector<T>& items, int depth, F&& ite
     out += ']';
 }
 
-void WriteFishLayer(std::string& out, const FishMapData& layer, int depth) {
-    out += "{\n";
-    Indent(out, depth + 1);
-    out += "\"index\": ";
-    Number(out, layer.index);
-    out += ",\n";
-    Indent(out, depth + 1);
-    out += "\"genProbability\": ";
-    Number(out, layer.genProbability);
-    out += ",\n";
-    Indent(out, depth + 1);
-    out += "\"fishDataList\": ";
-    LineArray(out, layer.fishDataList, depth + 1, [&](const FishData& f) { WriteFish(out, f); });
-    out += '\n';
-    Indent(out, depth);
-    out += '}';
+void WriteMap(std::string& out, const MapData& m, int depth) { WriteValue(out, m, depth); }
+void WriteFishLayer(std::string& out, const FishMapData& layer, int depth) { WriteValue(out, layer, depth); }
+
+// [SECTION] The tables
+
+template <auto M>
+constexpr Field<typename MemberOf<decltype(M)>::Record> Member(const char* name) {
+    using R = typename MemberOf<decltype(M)>::Record;
+    return Field<R>{
+        name, [](RecordReader& reader, NodeId n, R& record) { return reader.Value(n, record.*M); },
+        [](std::string& out, const R& record, int depth) { WriteValue(out, record.*M, depth); }};
 }
 
-void WriteMap(std::string& out, const MapData& m, int depth) {
-    const int d1 = depth + 1, d2 = depth + 2;
-    out += "{\n";
-    Indent(out, d1);
-    out += "\"id\": ";
-    Number(out, m.id);
-    out += ",\n";
-    Indent(out, d1);
-    out += "\"tileMapData\": {\n";
-    Indent(out, d2);
-    out += "\"tileDataList\": ";
-    LineArray(out, m.tileMapData.tileDataList, d2, [&](const TileData& t) { WriteTile(out, t); });
-    out += ",\n";
-    Indent(out, d2);
-    out += "\"combineTileList\": ";
-    LineArray(out, m.tileMapData.combineTileList, d2, [&](const std::vector<TileData>& group) {
-        out += '[';
-        for (size_t i = 0; i < group.size(); ++i) {
-            if (i) out += ',';
-            WriteTile(out, group[i]);
-        }
-        out += ']';
-    });
-    out += '\n';
-    Indent(out, d1);
-    out += "},\n";
-    Indent(out, d1);
-    out += "\"fishMapDataList\": ";
-    if (m.fishMapDataList.empty()) {
-        out += "[]";
-    } else {
-        out += "[\n";
-        for (size_t i = 0; i < m.fishMapDataList.size(); ++i) {
-            Indent(out, d2);
-            WriteFishLayer(out, m.fishMapDataList[i], d2);
-            if (i + 1 < m.fishMapDataList.size()) out += ',';
-            out += '\n';
-        }
-        Indent(out, d1);
-        out += ']';
-    }
-    out += ",\n";
-    Indent(out, d1);
-    out += "\"trapMapDataList\": ";
-    LineArray(out, m.trapMapDataList, d1, [&](const TrapMapData& t) {
-        out += "{\"id\":";
-        Number(out, t.id);
-        out += ",\"genProbability\":";
-        Number(out, t.genProbability);
-        out += '}';
-    });
-    out += ",\n";
-    Indent(out, d1);
-    out += "\"mapLength\": ";
-    Number(out, m.mapLength);
-    out += ",\n";
-    Indent(out, d1);
-    out += "\"nextMapList\": [";
-    for (size_t i = 0; i < m.nextMapList.size(); ++i) {
-        if (i) out += ", ";
-        Number(out, m.nextMapList[i]);
-    }
-    out += "]\n";
-    Indent(out, depth);
-    out += '}';
-}
+const Field<TileData> Fields<TileData>::table[9] = {
+    Member<&TileData::posVec3>("posVec3"),
+    Member<&TileData::tileType>("tileType"),
+    Member<&TileData::trapFlag>("trapFlag"),
+    Member<&TileData::wallFlag>("wallFlag"),
+    Member<&TileData::isContinueTile>("isContinueTile"),
+    Member<&TileData::areaIndex>("areaIndex"),
+    Member<&TileData::pos>("pos"),
+    Member<&TileData::height>("height"),
+    Member<&TileData::type>("type"),
+};
+const Field<TileMapData> Fields<TileMapData>::table[2] = {
+    Member<&TileMapData::tileDataList>("tileDataList"),
+    Member<&TileMapData::combineTileList>("combineTileList"),
+};
+const Field<FishData> Fields<FishData>::table[3] = {
+    Member<&FishData::posVec3>("posVec3"),
+    Member<&FishData::pos>("pos"),
+    Member<&FishData::height>("height"),
+};
+const Field<FishMapData> Fields<FishMapData>::table[3] = {
+    Member<&FishMapData::index>("index"),
+    Member<&FishMapData::genProbability>("genProbability"),
+    Member<&FishMapData::fishDataList>("fishDataList"),
+};
+const Field<TrapMapData> Fields<TrapMapData>::table[2] = {
+    Member<&TrapMapData::id>("id"),
+    Member<&TrapMapData::genProbability>("genProbability"),
+};
+const Field<MapData> Fields<MapData>::table[6] = {
+    Member<&MapData::id>("id"),
+    Member<&MapData::tileMapData>("tileMapData"),
+    Member<&MapData::fishMapDataList>("fishMapDataList"),
+    Member<&MapData::trapMapDataList>("trapMapDataList"),
+    Member<&MapData::mapLength>("mapLength"),
+    Member<&MapData::nextMapList>("nextMapList"),
+};
 
 }  // namespace
 

@@ -20,7 +20,7 @@
 #include "scenes/community/community_templates.h"
 #include "scenes/popups/popup_templates.h"
 #include "server_process.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 using Quillon::BackendServerBehaviour;

@@ -15,14 +15,9 @@
 
 #include "platform/base/json.h"
 #include "platform/base/strings.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-std::string TempDir(const std::string& name) {
-    auto p = std::filesystem::temp_directory_path() / ("mewlark_e2e_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string();
-}
 
 // Runs mewlark with `args`; returns its exit code and the report it wrote.
 int RunGame(const std::string& args, const std::string& dir, platform::Json& report) {
@@ -38,7 +33,8 @@ int RunGame(const std::string& args, const std::string& dir, platform::Json& rep
 }  // namespace
 
 TEST(HeadlessGame, AutopilotOnSeedOneRunsPastOneThousandMetres) {
-    std::string dir = TempDir("autopilot");
+    testsupport::TempFolder folder("mewlark-e2e-autopilot");
+    const std::string& dir = folder.path();
     platform::Json r;
     ASSERT_EQ(RunGame("--autopilot --seed 1 --max-distance 1000 --seconds 400", dir, r), 0);
     ASSERT_TRUE(r.is_object()) << platform::ReadTextFile(dir + "/out.txt");
@@ -60,7 +56,8 @@ TEST(HeadlessGame, AutopilotOnSeedOneRunsPastOneThousandMetres) {
 }
 
 TEST(HeadlessGame, WithNoInputTheCatRunsIntoTheFirstObstacleAndTheReportSaysHow) {
-    std::string dir = TempDir("noinput");
+    testsupport::TempFolder folder("mewlark-e2e-noinput");
+    const std::string& dir = folder.path();
     platform::Json r;
     ASSERT_EQ(RunGame("--seed 1 --seconds 60", dir, r), 0);
     ASSERT_TRUE(r.is_object());
@@ -77,7 +74,8 @@ TEST(HeadlessGame, WithNoInputTheCatRunsIntoTheFirstObstacleAndTheReportSaysHow)
 }
 
 TEST(HeadlessGame, BadOptionsAreRefusedWithAClearMessage) {
-    std::string dir = TempDir("badopts");
+    testsupport::TempFolder folder("mewlark-e2e-badopts");
+    const std::string& dir = folder.path();
     struct Case {
         const char* args;
         const char* message;
@@ -103,7 +101,8 @@ platform::Json StoredValues(const std::string& dir) {
 // The program ends in the very frame that credits the game over: what was
 // credited is on the store when the next start reads it.
 TEST(HeadlessGame, ExitRightAfterGameOverKeepsTheCreditedValues) {
-    std::string probe = TempDir("exitprobe");
+    testsupport::TempFolder probeFolder(std::string("mewlark-e2e-") + "exitprobe");
+    std::string probe = probeFolder.path();
     platform::Json full;
     ASSERT_EQ(RunGame("--seed 1 --seconds 60", probe, full), 0);
     ASSERT_TRUE(full["gameOver"].is_object());
@@ -111,7 +110,8 @@ TEST(HeadlessGame, ExitRightAfterGameOverKeepsTheCreditedValues) {
     long long lastFrame = full.value("frames", 0LL) - 60;
     ASSERT_GT(lastFrame, 0);
 
-    std::string dir = TempDir("exitatgameover");
+    testsupport::TempFolder dirFolder(std::string("mewlark-e2e-") + "exitatgameover");
+    std::string dir = dirFolder.path();
     platform::Json r;
     ASSERT_EQ(RunGame("--seed 1 --frames " + std::to_string(lastFrame), dir, r), 0);
     ASSERT_TRUE(r["gameOver"].is_object()) << r.dump();
@@ -128,7 +128,8 @@ TEST(HeadlessGame, ExitRightAfterGameOverKeepsTheCreditedValues) {
 // the exit code is 0 and the values are kept.
 TEST(HeadlessGame, ATerminationSignalEndsTheRunCleanlyAndKeepsTheValues) {
     for (int sig : {SIGTERM, SIGINT}) {
-        std::string dir = TempDir("signal" + std::to_string(sig));
+        testsupport::TempFolder dirFolder(std::string("mewlark-e2e-") + "signal" + std::to_string(sig));
+    std::string dir = dirFolder.path();
         int err[2];
         ASSERT_EQ(::pipe(err), 0);
         pid_t pid = ::fork();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "embedded/backend_factory.h"
 #include "online/backend_server_behaviour.h"
 #include "platform/base/config.h"
 #include "platform/base/dispatcher.h"
@@ -21,7 +22,7 @@
 #include "platform/core/test_harness.h"
 #include "playerdata/player_data.h"
 #include "server_process.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 using platform::Json;
 using Quillon::BackendServerBehaviour;
@@ -145,6 +146,7 @@ protected:
     }
     BackendServerBehaviour* StartSession() {
         auto* go = platform::GameObject::Create("BackendServer");
+        BackendServerBehaviour::backendFactory = platform::CreateBackend;
         auto* s = go->AddComponent<BackendServerBehaviour>();
         h_.Frame();  // Start: the token login is queued
         if (s->backend()) s->backend()->WaitForQueue();

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "embedded/backend_factory.h"
 #include "online/backend_server_behaviour.h"
 #include "platform/base/config.h"
 #include "platform/base/log.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
 
     platform::EventSubscription requested(BackendServerBehaviour::onRequestFederation, [] { loginAnswered = true; });
     auto* go = platform::GameObject::Create("BackendServer");
+    BackendServerBehaviour::backendFactory = platform::CreateBackend;
     auto* session = go->AddComponent<BackendServerBehaviour>();
     if (!FramesUntil([] { return loginAnswered || BackendServerBehaviour::IsInit(); }, 3000)) {
         std::printf("NOANSWER\n");

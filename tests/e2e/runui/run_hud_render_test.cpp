@@ -30,10 +30,11 @@
 #include "runui/new_record_ui.h"
 #include "runui/pause_ui.h"
 #include "runui/skill_show_ui.h"
-#include "scenes/game/autopilot.h"
+#include "headless/autopilot.h"
 #include "scenes/popups/popup_templates.h"
 #include "scenes/title/title_scene.h"
 #include "tests/runui/run_hud_fixture.h"
+#include "tests/support/skip.h"
 
 namespace Mewlark {
 namespace {
@@ -248,7 +249,7 @@ class RunHudRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
         Engine::Get().Reset();
         Engine::Get().quitRequested = false;
         Scenes::RegisterPopupTemplates();

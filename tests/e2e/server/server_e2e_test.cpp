@@ -16,6 +16,7 @@
 #include "platform/signin/local_identity_provider.h"
 #include "server_process.h"
 #include "test_storage.h"
+#include "tests/support/skip.h"
 
 using platform::BackendParam;
 using platform::BackendResult;
@@ -32,7 +33,7 @@ class ServerE2E : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         db_ = std::make_unique<server::testing::TestDatabase>(GetParam());
-        if (!db_->available()) GTEST_SKIP() << db_->skipReason();
+        if (!db_->available()) MEWLARK_SKIP_OR_FAIL(db_->skipReason());
         setenv("XDG_CONFIG_HOME", db_->folder().c_str(), 1);  // no user settings from this machine
         // No key is shipped: the test and the server it starts share one.
         setenv("MEWLARK_SIGNIN_LOCAL_KEY", "server-e2e-local-identity-key-0123456789", 1);

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/skip.h"
 #include "platform/base/json.h"
 #include "platform/http/http_client.h"
 #include "server/schema.h"
@@ -33,7 +34,7 @@ class ScaleOut : public ::testing::Test {
 protected:
     void SetUp() override {
         db_ = std::make_unique<server::testing::TestDatabase>("postgresql");
-        if (!db_->available()) GTEST_SKIP() << db_->skipReason();
+        if (!db_->available()) MEWLARK_SKIP_OR_FAIL(db_->skipReason());
         setenv("XDG_CONFIG_HOME", db_->folder().c_str(), 1);
         unsetenv("MEWLARK_SERVER_ADMIN_KEY");
         // All three start at the same moment on an empty database.

@@ -16,6 +16,7 @@
 #include "platform/ui/ui_factory.h"
 #include "platform/ui_imgui/ui_imgui.h"
 #include "scenes/popups/popup_templates.h"
+#include "tests/support/skip.h"
 
 namespace Mewlark {
 namespace {
@@ -65,7 +66,7 @@ class PopupRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
         platform::Engine::Get().Reset();
         Scenes::RegisterPopupTemplates();
         InstallImGuiDrawing();

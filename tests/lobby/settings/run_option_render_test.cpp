@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/skip.h"
 #include "lobby/option_popup.h"
 #include "platform/core/app.h"
 #include "platform/render_gl/window.h"
@@ -18,7 +19,7 @@ namespace {
 
 TEST(RunOptionRender, TheOptionPopupOpensOverThePausedRun) {
     const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+    if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
     platform::Engine::Get().Reset();
     platform::Engine::Get().quitRequested = false;
     platform::ui::InstallImGuiDrawing();

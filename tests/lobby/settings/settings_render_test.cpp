@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/skip.h"
 #include "lobby/agreement_popup.h"
 #include "lobby/federation_popup.h"
 #include "lobby/nick_name_popup.h"
@@ -62,7 +63,7 @@ class SettingsRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
         platform::Engine::Get().Reset();
         platform::Prefs::Open("");
         platform::SetResourceDir(MEWLARK_SOURCE_DIR "/data");

@@ -13,18 +13,13 @@
 #include "platform/base/log.h"
 #include "platform/core/test_harness.h"
 #include "wav_writer.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 using mewlark_test::Wav;
 
 namespace {
 
-std::string TempDir(const std::string& name) {
-    auto p = std::filesystem::temp_directory_path() / ("mewlark_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string();
-}
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -91,7 +86,8 @@ TEST(AudioClip, FilesThatAreNotPlayableWavAreRefusedWithAReason) {
 }
 
 TEST(AudioClip, LoadsByResourcePathOnlyInsideTheResourcesFolder) {
-    std::string dir = TempDir("audio_res");
+    testsupport::TempFolder folder("mewlark-audio");
+    const std::string& dir = folder.path();
     std::string old = ResourceDir();
     SetResourceDir(dir);
     WriteFile(dir + "/Sound/Jumping.wav", Wav{}.Bytes());

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "wav_writer.h"
+#include "tests/support/skip.h"
 
 using namespace platform;
 
@@ -30,7 +31,7 @@ TEST(SdlAudioDevice, PlaysStopsAndEndsOneShots) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // keeps a driver chosen by the caller
     std::string why;
     auto dev = OpenSdlAudioDevice(&why);
-    if (!dev) GTEST_SKIP() << "no audio device: " << why;
+    if (!dev) MEWLARK_SKIP_OR_FAIL("no audio device: " << why);
     EXPECT_FALSE(OpenSdlAudioDevice(&why));  // one at a time
 
     auto path = std::filesystem::temp_directory_path() / ("mewlark_sdl_" + std::to_string(::getpid()) + ".wav");

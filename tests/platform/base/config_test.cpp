@@ -13,7 +13,7 @@
 
 #include "platform/base/config.h"
 #include "platform/crypto/deployment_key.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/base/strings.h"
-#include "tests/playerdata/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -11,17 +11,9 @@
 #include "platform/core/app.h"
 #include "platform/core/resources.h"
 #include "platform/core/test_harness.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
-
-namespace {
-std::string TempDir(const std::string& name) {
-    auto p = std::filesystem::temp_directory_path() / ("mewlark_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string();
-}
-}  // namespace
 
 TEST(Random, IntegerDrawsIncludeBothEndsAndSeedsRepeat) {
     Random::InitState(7);
@@ -40,7 +32,8 @@ TEST(Random, IntegerDrawsIncludeBothEndsAndSeedsRepeat) {
 }
 
 TEST(Prefs, ValuesSurviveReopeningTheFile) {
-    std::string dir = TempDir("prefs");
+    testsupport::TempFolder folder("mewlark-prefs");
+    const std::string& dir = folder.path();
     std::string file = dir + "/prefs.sqlite";
     ASSERT_TRUE(Prefs::Open(file));
     Prefs::SetInt("FishCount", 2000);
@@ -66,7 +59,8 @@ TEST(Prefs, ValuesSurviveReopeningTheFile) {
 
 TEST(Resources, TextsByPathAndTemplatesByName) {
     TestHarness h;
-    std::string dir = TempDir("res");
+    testsupport::TempFolder folder("mewlark-res");
+    const std::string& dir = folder.path();
     std::filesystem::create_directories(dir + "/Data");
     std::ofstream(dir + "/Data/Thing.txt") << "hello";
     std::string saved = ResourceDir();
@@ -128,7 +122,8 @@ TEST(Text, FormatsAndNumbers) {
 }
 
 TEST(Config, LaterLayersWin) {
-    std::string dir = TempDir("cfg");
+    testsupport::TempFolder folder("mewlark-cfg");
+    const std::string& dir = folder.path();
     std::filesystem::create_directories(dir + "/config");
     std::ofstream(dir + "/config/settings.json") << R"({"backend": {"url": "embedded"}, "ranking.distance": "d1"})";
     Config::Clear();

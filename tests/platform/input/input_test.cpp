@@ -13,6 +13,7 @@
 #include "platform/core/test_harness.h"
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 
@@ -47,12 +48,6 @@ struct Probe : Component {
     }
     void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
 };
-
-std::string WriteTemp(const std::string& name, const std::string& text) {
-    auto p = std::filesystem::temp_directory_path() / ("mewlark_" + name + "_" + std::to_string(::getpid()));
-    std::ofstream(p) << text;
-    return p.string();
-}
 
 class InputTest : public ::testing::Test {
 protected:
@@ -215,7 +210,8 @@ TEST(InputKeys, NamesParseBothWays) {
 TEST_F(InputTest, ScriptDrivesKeysAndPointerAtTheirTimeOrFrame) {
     // 60 frames a second, counted from Start(): t 0.1 falls in the script's
     // frame 6, t 0.5 in its frame 30.
-    const std::string path = WriteTemp("script.jsonl", R"(# a tap of Space, then a drag
+    testsupport::TempFolder folder("mewlark-input");
+    const std::string path = folder.Write("script.jsonl", R"(# a tap of Space, then a drag
 {"t": 0.1, "key": "Space", "down": true}
 {"frame": 10, "key": "Space", "down": false}
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/support/skip.h"
+
 namespace {
 
 struct Image {
@@ -60,7 +62,7 @@ class DemoRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
     }
     // Runs the demo to frame 20 at 720x1280 and loads its screenshot.
     Image Shoot(const std::string& name, const std::string& extra) {

@@ -9,7 +9,7 @@
 #include "platform/core/test_harness.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/model_builder.h"
-#include "platform/render/sample_models.h"
+#include "scenes/art/sample_models.h"
 
 using namespace platform;
 

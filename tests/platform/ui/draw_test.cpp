@@ -1,7 +1,7 @@
 // The draw list: what the player sees of the tree.
 #include <optional>
 
-#include "platform/ui/ui_sample.h"
+#include "scenes/art/ui_sample.h"
 #include "tests/platform/ui/ui_test_util.h"
 
 namespace platform::ui::testing {

@@ -20,6 +20,7 @@
 #include "platform/render_gl/window.h"
 #include "scenes/world/world_templates.h"
 #include "tests/world/world_fixture.h"
+#include "tests/support/skip.h"
 
 using namespace platform;
 using namespace Mewlark;
@@ -80,7 +81,8 @@ MapData ShowcaseMap() {
 class WorldRender : public WorldFixture {};
 
 TEST_F(WorldRender, RunViewShowsTilesTrapsFishAndABox) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
     Window window;
     WindowOptions options;
     options.width = 450;

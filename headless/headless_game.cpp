@@ -1,0 +1,241 @@
+#include "headless/headless_game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "online/backend_server_behaviour.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/base/strings.h"
+#include "platform/core/app.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/input/input_script.h"
+#include "run/game_manager.h"
+#include "run/player_controller.h"
+#include "run/run_services.h"
+#include "headless/autopilot.h"
+#include "scenes/game/game_scene.h"
+#include "world/map_creator.h"
+
+namespace Mewlark::Scenes {
+using namespace platform;
+
+namespace {
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(std::min<double>(static_cast<double>(v.size() - 1), p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+
+// The backend's send queue answers on its own thread. Waiting for it at the
+// end of each frame lands every completion in the next frame, however long
+// the call took.
+void WaitForBackend() {
+    auto* session = Quillon::BackendServerBehaviour::Instance();
+    if (session && session->backend()) session->backend()->WaitForQueue();
+}
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& o) {
+    Engine& engine = Engine::Get();
+    engine.SetHeadlessStep(1.0 / 60.0);
+    // One seed, one run: the clock (frame count, game and real time, the
+    // fixed-step phase) starts at 0 with the random draws, whatever signing
+    // in took before.
+    WaitForBackend();
+    engine.RestartClock();
+    Time::timeScale = 1;
+    Random::InitState(o.seed);
+    Input::Install();
+
+    std::unique_ptr<InputScript> script;
+    if (!o.inputFile.empty()) {
+        script = InputScript::Load(o.inputFile);
+        if (!script) {
+            std::fprintf(stderr, "mewlark: cannot read the input file %s\n", o.inputFile.c_str());
+            return 2;
+        }
+        script->Start();
+    }
+    GameSceneOptions scene;
+    scene.hud = o.hud;
+    if (!o.mapsFile.empty()) {
+        bool ok = false;
+        scene.mapListText = ReadTextFile(o.mapsFile, &ok);
+        if (!ok) {
+            std::fprintf(stderr, "mewlark: cannot read the map file %s\n", o.mapsFile.c_str());
+            return 2;
+        }
+    }
+    Autopilot* pilot = nullptr;
+    if (o.autopilot) {
+        scene.extend = [&pilot, &o](GameObject* root) {
+            pilot = root->AddComponent<Autopilot>();
+            if (Transform* cat = root->transform()->Find("Player")) pilot->cat = cat;
+            pilot->traceEvery = o.traceEvery;
+        };
+    }
+    RegisterGameScene(scene);
+    SceneManager::LoadScene(kGameScene);
+
+    struct GameOverInfo {
+        bool happened = false;
+        std::string cause;
+        float distance = 0;
+        long long frame = 0;
+    } over;
+    EventSubscription overSub(GameManager::onGameOver, [&] {
+        if (over.happened) return;
+        over.happened = true;
+        over.frame = Time::frameCount;
+        if (auto* gm = GameManager_InGame::instance) {
+            over.distance = gm->playerScore.MoveDistance();
+            if (gm->playerController) over.cause = gm->playerController->gameOverCause;
+        }
+    });
+
+    long long limit = o.frames >= 0 ? o.frames
+                    : o.seconds >= 0 ? static_cast<long long>(o.seconds * 60.0 + 0.5)
+                                     : 60LL * 60 * 30;  // half an hour of play at most
+    std::vector<double> costMs;
+    std::vector<long long> allocs;
+    costMs.reserve(static_cast<size_t>(std::min<long long>(limit, 200000)));
+    long long frames = 0;
+    double pilotSeconds = 0;
+    // The objects the world has handed out (as a count and a sum of their
+    // addresses) and where its next map begins: a frame that changes any of
+    // them placed or took back something.
+    auto worldState = [] {
+        std::pair<std::uintptr_t, std::uintptr_t> s{0, 0};
+        GameManager_InGame* gm = GameManager_InGame::instance;
+        if (!gm || !gm->mapCreator) return s;
+        const MapCreator& mc = *gm->mapCreator;
+        for (const ObjectPool* pool : {static_cast<const ObjectPool*>(&mc.mapTilePool),
+                                       static_cast<const ObjectPool*>(&mc.fishPool), static_cast<const ObjectPool*>(&mc.boxPool)})
+            for (const GameObject* g : pool->activeList()) {
+                s.first += 1;
+                s.second += reinterpret_cast<std::uintptr_t>(g);
+            }
+        s.first += static_cast<std::uintptr_t>(mc.NowMapStartPosition()) << 32;
+        return s;
+    };
+    if (o.frameLog) *o.frameLog = HeadlessFrameLog{};
+    // What the world's pools hold when the cat starts running.
+    long long warmPoolTotal = -1;
+    auto poolTotal = [] {
+        GameManager_InGame* gm = GameManager_InGame::instance;
+        if (!gm || !gm->mapCreator) return 0LL;
+        const MapCreator& mc = *gm->mapCreator;
+        return static_cast<long long>(mc.mapTilePool.TotalCount() + mc.fishPool.TotalCount() + mc.boxPool.TotalCount());
+    };
+    for (; frames < limit && !App::quitRequested(); ++frames) {
+        auto world0 = o.frameLog ? worldState() : std::pair<std::uintptr_t, std::uintptr_t>{};
+        long long a0 = g_allocationCounter ? g_allocationCounter->load() : 0;
+        auto t0 = std::chrono::steady_clock::now();
+        engine.Frame(1.0 / 60.0);
+        auto t1 = std::chrono::steady_clock::now();
+        if (warmPoolTotal < 0 && GameManager_InGame::instance && GameManager_InGame::instance->isGameStart)
+            warmPoolTotal = poolTotal();
+        WaitForBackend();
+        // The autopilot stands in for the player: its thinking is not game cost.
+        double pilotMs = pilot ? (pilot->seconds - pilotSeconds) * 1000.0 : 0;
+        if (pilot) pilotSeconds = pilot->seconds;
+        costMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() - pilotMs);
+        allocs.push_back(g_allocationCounter ? g_allocationCounter->load() - a0 : 0);
+        if (o.frameLog) {
+            o.frameLog->costMs.push_back(costMs.back());
+            o.frameLog->allocations.push_back(allocs.back());
+            o.frameLog->worldChanged.push_back(worldState() != world0);
+        }
+        if (o.traceEvery > 0 && frames % o.traceEvery == 0 && GameManager_InGame::instance &&
+            GameManager_InGame::instance->playerController) {
+            PlayerController* pc = GameManager_InGame::instance->playerController;
+            Vector3 p = pc->transform()->position();
+            std::fprintf(stderr, "frame %lld  cat (%.2f, %.2f, %.2f)  ground %d jumping %d x %.2f lane %d\n", frames, p.x, p.y,
+                         p.z, pc->isGround, pc->isJumping, pc->xMoveValue, pilot ? pilot->targetLane : 0);
+        }
+        if (o.stopAtGameOver && over.happened && Time::frameCount > over.frame + 60) break;
+        if (o.maxDistance > 0 && GameManager_InGame::instance &&
+            GameManager_InGame::instance->playerScore.MoveDistance() >= o.maxDistance)
+            break;
+    }
+
+    Json report;
+    GameManager_InGame* gm = GameManager_InGame::instance;
+    if (gm) {
+        const PlayerScore& s = gm->playerScore;
+        report["distance"] = s.MoveDistance();
+        report["fish"] = s.CatchFishCount();
+        report["goldFish"] = s.CatchGoldFishCount();
+        report["rescuedCats"] = s.CatRescueCount();
+        if (auto* mc = gm->mapCreatorInGame()) report["mapsPlaced"] = mc->placedMapIds;
+        // Objects each pool holds at the end, and how many it made after its
+        // warm-up (0 when the warm-up sized it for the whole run).
+        if (gm->mapCreator) {
+            const MapCreator& mc = *gm->mapCreator;
+            report["pools"] = {{"tiles", mc.mapTilePool.TotalCount()},
+                               {"fish", mc.fishPool.TotalCount()},
+                               {"boxes", mc.boxPool.TotalCount()},
+                               {"grownInPlay", warmPoolTotal < 0 ? 0 : poolTotal() - warmPoolTotal}};
+        }
+    }
+    report["gameOver"] = over.happened ? Json{{"cause", over.cause}, {"distance", over.distance}, {"frame", over.frame}}
+                                       : Json(nullptr);
+    report["frames"] = frames;
+    report["seed"] = o.seed;
+    RunServices& rs = RunServices::Get();
+    report["playerData"] = {{"MaxMoveRecord", rs.MaxMoveRecord()},
+                            {"FishCount", rs.FishCount()},
+                            {"GoldFishCount", rs.GoldFishCount()},
+                            {"CatRescueCount", rs.CatRescueCount()}};
+    if (pilot)
+        report["autopilot"] = {{"jumps", pilot->jumps},
+                               {"plans", pilot->plans},
+                               {"framesWithoutSafePlan", pilot->blindFrames},
+                               {"cellsLooked", pilot->cellsLooked},
+                               {"thinkingMsPerFrame", frames ? pilot->seconds * 1000.0 / static_cast<double>(frames) : 0}};
+    // Per-frame cost of game logic and physics; the first two seconds (scene
+    // start, pool warm-up, base map) are left out of the steady-state figures.
+    size_t warm = std::min<size_t>(costMs.size(), 120);
+    std::vector<double> steady(costMs.begin() + static_cast<long>(warm), costMs.end());
+    double sum = 0, mx = 0;
+    for (double c : steady) {
+        sum += c;
+        mx = std::max(mx, c);
+    }
+    report["frameCostMs"] = {{"mean", steady.empty() ? 0 : sum / static_cast<double>(steady.size())},
+                             {"p50", Percentile(steady, 0.5)},
+                             {"p99", Percentile(steady, 0.99)},
+                             {"max", mx}};
+    if (g_allocationCounter) {
+        long long total = 0, zeroFrames = 0;
+        for (size_t i = warm; i < allocs.size(); ++i) {
+            total += allocs[i];
+            zeroFrames += allocs[i] == 0;
+        }
+        size_t n = allocs.size() > warm ? allocs.size() - warm : 0;
+        report["allocationsPerFrame"] = {{"mean", n ? static_cast<double>(total) / static_cast<double>(n) : 0},
+                                         {"framesWithNone", zeroFrames},
+                                         {"frames", n}};
+    }
+    std::string text = report.dump(2) + "\n";
+    if (o.reportFile.empty()) {
+        std::fputs(text.c_str(), stdout);
+    } else if (!WriteTextFileAtomic(o.reportFile, text)) {
+        std::fprintf(stderr, "mewlark: cannot write the report to %s\n", o.reportFile.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace Mewlark::Scenes
