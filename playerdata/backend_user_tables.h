@@ -149,7 +149,7 @@ public:
     // or a failed read: the default, nothing written back.
     template <typename T>
     static T GetData(const std::string& tableName, const std::string& column, const T& defaultValue) {
-        platform::Log::Warning(platform::Format("GetData {0} {1} {2}", tableName, column, platform::Json(defaultValue).dump()));
+        platform::Log::Debug(platform::Format("GetData {0} {1} {2}", tableName, column, platform::Json(defaultValue).dump()));
         auto row = FetchFirstRow(tableName, false);
         if (!row) return defaultValue;
         return ConvertData<T>(*row, tableName, column, defaultValue);

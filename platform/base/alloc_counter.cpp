@@ -8,6 +8,13 @@
 
 namespace {
 std::atomic<long long> g_allocations{0};
+// Only the main thread's allocations count: the figures are about the
+// game's frames, and the platform layers' worker threads (the backend's
+// send queue, HTTP requests) allocate at times no frame decides.
+thread_local bool t_counted = false;
+struct MarkMainThread {
+    MarkMainThread() { t_counted = true; }
+} g_markMainThread;  // static initialisation runs on the main thread
 }
 
 // Every form of the global allocation functions is replaced, so that memory
@@ -15,11 +22,11 @@ std::atomic<long long> g_allocations{0};
 // (plain, array, nothrow, aligned and sized forms).
 namespace {
 void* Allocate(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (t_counted) g_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
 void* AllocateAligned(std::size_t n, std::align_val_t al) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (t_counted) g_allocations.fetch_add(1, std::memory_order_relaxed);
     std::size_t a = static_cast<std::size_t>(al);
     if (a < sizeof(void*)) a = sizeof(void*);
     std::size_t size = n ? (n + a - 1) / a * a : a;  // aligned_alloc needs a multiple of the alignment

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Allocations made through operator new since the program started.
+// Allocations made through operator new on the program's main thread
+// since it started (worker threads of the platform layers are not counted).
 long long HeapAllocationCount();
 // The counter itself (null when the program does not count).
 std::atomic<long long>* HeapAllocationCounter();

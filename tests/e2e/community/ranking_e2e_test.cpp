@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "community/ranking_popup.h"
+#include "embedded/backend_factory.h"
 #include "lobby/popup_manager.h"
 #include "online/backend_server_behaviour.h"
 #include "online/ranking_manager.h"
@@ -55,6 +56,7 @@ protected:
         platform::Config::Set("backend.url", server_->url());
     }
     BackendServerBehaviour* StartSession() {
+        BackendServerBehaviour::backendFactory = platform::CreateBackend;
         auto* go = platform::GameObject::Create("BackendServer");
         auto* s = go->AddComponent<BackendServerBehaviour>();
         go->AddComponent<Quillon::RankingManager>();

@@ -63,9 +63,14 @@ TEST(ReproducibleRun, OneSeedGivesOneReportWhateverSigningInAndTheBackendTake) {
         Json second = RunGame(work, secondDir, std::string(c.run) + " " + c.secondSetup, out);
         ASSERT_TRUE(second.is_object()) << out;
         Json a = WithoutTiming(first), b = WithoutTiming(second);
-        if (c.sameDataDir) {  // the stored values carry the first run's earnings
-            a.erase("playerData");
-            b.erase("playerData");
+        if (c.sameDataDir) {
+            // The stored values carry the first run's earnings, and missions
+            // it completed no longer follow the second run: the run is the
+            // same, the work per frame is not.
+            for (Json* r : {&a, &b}) {
+                r->erase("playerData");
+                r->erase("allocationsPerFrame");
+            }
         }
         EXPECT_EQ(a.dump(2), b.dump(2));
         EXPECT_GT(first.value("distance", 0.0), 20.0);  // a run that went somewhere
