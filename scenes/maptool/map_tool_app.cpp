@@ -70,7 +70,6 @@ int MapToolMain(std::vector<std::string>& args, const WindowRunner& runWindow) {
         else if (a == "--report" && next(&reportFile)) {}
         else if (a == "--data-dir" && next(&dataDir)) {}
         else if (a == "--legacy" && next(&legacyMaps) && next(&legacyFish)) {}
-        else if (a == "--frames" && next(&v)) frames = std::atol(v.c_str());
         else if (a == "--autosave-interval" && next(&v)) autosave = std::atof(v.c_str());
         else if (!a.empty() && a[0] != '-' && file.empty()) file = a;
         else {
@@ -78,6 +77,7 @@ int MapToolMain(std::vector<std::string>& args, const WindowRunner& runWindow) {
             return Usage();
         }
     }
+    frames = window.maxFrames;  // --frames is one of the window flags
     if (autosave <= 0) {
         std::fprintf(stderr, "mewlark-maptool: --autosave-interval must be positive\n");
         return 2;
