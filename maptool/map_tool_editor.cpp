@@ -245,6 +245,10 @@ void MapToolEditor::Shortcuts() {
         panels->issuesUI.Refresh();
         panels->issuesUI.shown = true;
     }
+    if (Input::GetKeyDown(KeyCode::N) && panels && m->SelectedMap()) {
+        if (panels->mapInfoUI.shown) panels->mapInfoUI.shown = false;
+        else panels->mapInfoUI.Open(m->NowSelectedMapId());
+    }
     if (Input::GetKeyDown(KeyCode::F6)) RollPreview();
     if (Input::GetKeyDown(KeyCode::F9)) PlaySelectedMap();
 }

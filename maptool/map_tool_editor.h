@@ -9,7 +9,7 @@
 //   Ctrl+S save            Ctrl+Z undo       Ctrl+Y, Ctrl+Shift+Z redo
 //   Ctrl+M add a map       Ctrl+Left/Right previous / next map
 //   V select mode          B place mode      C continue-tile mode
-//   T edit tiles           F edit fish
+//   T edit tiles           F edit fish       N next maps of the map
 //   Delete, Backspace      delete the selection (asks)
 //   arrows                 nudge the selection in x (left/right) and z (up/down);
 //                          with Shift, up/down nudge y

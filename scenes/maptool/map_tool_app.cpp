@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 int Usage() {
     std::fprintf(stderr,
-                 "usage: mewlark-maptool [FILE] [--data-dir DIR] [--legacy MAPS FISH] [--autosave-interval S]\n"
+                 "usage: mewlark-maptool [FILE] [--map ID] [--data-dir DIR] [--legacy MAPS FISH] [--autosave-interval S]\n"
                  "       mewlark-maptool --headless [FILE] [--input SCRIPT] [--frames N] [--paced] [--report OUT]\n");
     return 2;
 }
@@ -55,6 +55,7 @@ int MapToolMain(std::vector<std::string>& args, const WindowRunner& runWindow) {
     bool headless = false, paced = false;
     std::string file, inputFile, reportFile, dataDir, legacyMaps, legacyFish;
     long frames = 0;
+    int startMap = -1;
     double autosave = 60;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -71,6 +72,7 @@ int MapToolMain(std::vector<std::string>& args, const WindowRunner& runWindow) {
         else if (a == "--data-dir" && next(&dataDir)) {}
         else if (a == "--legacy" && next(&legacyMaps) && next(&legacyFish)) {}
         else if (a == "--autosave-interval" && next(&v)) autosave = std::atof(v.c_str());
+        else if (a == "--map" && next(&v)) startMap = std::atoi(v.c_str());
         else if (!a.empty() && a[0] != '-' && file.empty()) file = a;
         else {
             std::fprintf(stderr, "mewlark-maptool: unknown option '%s'\n", a.c_str());
@@ -127,6 +129,14 @@ int MapToolMain(std::vector<std::string>& args, const WindowRunner& runWindow) {
         editor.NewDocument("");
     }
 
+    if (startMap != -1 && scene.manager->LoadedMapListData) {
+        if (scene.manager->LoadedMapListData->mapDataList.count(startMap)) {
+            scene.manager->SetNowSelectedMapId(startMap);
+            scene.panels->mapListUI.Open();
+        } else {
+            std::fprintf(stderr, "mewlark-maptool: the document has no map %d\n", startMap);
+        }
+    }
     int rc = 0;
     if (headless) {
         if (script) script->Start();

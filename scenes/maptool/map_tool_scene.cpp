@@ -55,16 +55,17 @@ GameObject* BuildMapToolTileTemplate() {
     tile->saveCube = save->AddComponent<MeshRenderer>(Mesh::Cylinder(0.45f, 0.6f, 10),
                                                       Overlay("ContinueMarker", Color(0.2f, 0.75f, 1.f, 1.f)));
     save->SetActive(false);
-    // The selection marker: a bright frame round the top.
-    GameObject* sel = Child("Selection", root, {0, 1.05f, 0});
-    auto frame = Overlay("Selection", Color(0.25f, 1.f, 0.9f, 1.f));
+    // The selection marker: a cyan plate over the tile (and its type cube), with a bright rim.
+    GameObject* sel = Child("Selection", root, {0, 1.56f, 0});
+    tile->selectionObj = sel;
+    sel->AddComponent<MeshRenderer>(Mesh::Box({2.02f, 0.06f, 2.02f}), Overlay("Selection", Color(0.2f, 0.95f, 1.f, 0.3f)));
+    auto rim = Overlay("SelectionRim", Color(0.55f, 1.f, 1.f, 1.f));
     for (int i = 0; i < 4; ++i) {
-        GameObject* bar = Child("Bar", sel);
+        GameObject* bar = Child("Rim", sel);
         bool alongX = i < 2;
-        float off = (i % 2 == 0 ? 1.f : -1.f) * 0.95f;
-        bar->transform()->SetLocalPosition(alongX ? Vector3{0, 0, off} : Vector3{off, 0, 0});
-        bar->AddComponent<MeshRenderer>(Mesh::Box(alongX ? Vector3{2.f, 0.14f, 0.14f} : Vector3{0.14f, 0.14f, 2.f}),
-                                        frame);
+        float off = (i % 2 == 0 ? 1.f : -1.f) * 0.96f;
+        bar->transform()->SetLocalPosition(alongX ? Vector3{0, 0.04f, off} : Vector3{off, 0.04f, 0});
+        bar->AddComponent<MeshRenderer>(Mesh::Box(alongX ? Vector3{2.f, 0.08f, 0.22f} : Vector3{0.22f, 0.08f, 2.f}), rim);
     }
     sel->SetActive(false);
     root->SetActive(false);
@@ -81,6 +82,7 @@ GameObject* BuildMapToolFishTemplate() {
     material->emission = {0.08f, 0.1f, 0.14f, 1};
     fish->meshRenderer = model->AddComponent<MeshRenderer>(WorldModels::Fish(), material);
     GameObject* sel = Child("Selection", root);
+    fish->selectionObj = sel;
     sel->AddComponent<MeshRenderer>(Mesh::Sphere(0.75f, 12, 8), Overlay("FishSelection", Color(0.25f, 1.f, 0.9f, 0.45f)));
     sel->SetActive(false);
     root->SetActive(false);
@@ -102,7 +104,9 @@ MapToolScene BuildMapToolScene(const MapToolSceneOptions& options) {
     s.camera->farClipPlane = 400;
     s.camera->clearFlags = platform::CameraClearFlags::Skybox;
     s.cameraController = camObj->AddComponent<MapToolCameraController>();
-    s.cameraController->SetPreset(1);
+    // The opening view: the first thirty rows from above and behind (keys 1-4 give the presets).
+    camObj->transform()->SetLocalPosition({0, 30, -8});
+    camObj->transform()->SetLocalEulerAngles({58, 0, 0});
 
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->SetEulerAngles({50, -30, 0});

@@ -199,6 +199,15 @@ void StatusBar(float width, float height) {
     ImGui::SameLine(0, 16);
     ImGui::TextColored(kDim, "%s", E().statusText.c_str());
     ImGui::End();
+    // What the pointer does in this mode.
+    const char* help = "";
+    switch (M().controlType) {
+        case MapToolManager::ControlType::Select: help = "click: pick   drag: box   arrows: nudge   Del: delete"; break;
+        case MapToolManager::ControlType::Deploy: help = "click or drag: place on the grid"; break;
+        case MapToolManager::ControlType::Save: help = "click a tile: mark or unmark it as a continue tile"; break;
+    }
+    ImDrawList* d = ImGui::GetBackgroundDrawList();
+    d->AddText(ImVec2(10, height - 52), IM_COL32(40, 44, 52, 200), help);
 }
 
 // ------------------------------------------------------------------------
@@ -207,17 +216,23 @@ void StatusBar(float width, float height) {
 void MapsPanel(float y) {
     MapListUI& list = P().mapListUI;
     if (!list.shown && M().LoadedMapListData) list.Open();
-    BeginPanel("Maps", 6, y, 170);
+    BeginPanel("Maps", 6, y, 196);
     if (ImGui::Button("+ Add")) list.OnClicked(2);
     Hint("Ctrl+M");
     ImGui::SameLine();
     if (ImGui::Button("Clone")) list.OnClicked(4);
     ImGui::SameLine();
     if (ImGui::Button("Delete")) list.OnClicked(1);
-    ImGui::BeginChild("##maps", ImVec2(0, 230), true);
+    ImGui::BeginChild("##maps", ImVec2(0, 200), true);
+    static int shownSelection = -2;
     for (size_t i = 0; i < list.slotList.size(); ++i) {
         const auto& s = list.slotList[i];
         if (ImGui::Selectable(s.idText.c_str(), s.selected)) list.OnSlotClicked(static_cast<int>(i));
+        // Keep the chosen map in view when the choice changes from elsewhere (keys, undo, issues).
+        if (s.selected && shownSelection != s.mapId) {
+            ImGui::SetScrollHereY(0.5f);
+            shownSelection = s.mapId;
+        }
     }
     if (list.slotList.empty()) ImGui::TextDisabled("no maps");
     ImGui::EndChild();
@@ -304,13 +319,16 @@ void SelectionPanel(float x, float y, float w) {
     BeginPanel("Selection", x, y, w);
     ImGui::TextColored(kAccent, "%s", info.selectCountText.c_str());
     const std::string* texts[3] = {&info.xPosText, &info.yPosText, &info.zPosText};
+    const char* axes[3] = {"X : ", "Y : ", "Z : "};
     for (int axis = 0; axis < 3; ++axis) {
         ImGui::PushID(axis);
         if (ImGui::Button("-")) info.MinusPos(axis);
         ImGui::SameLine();
         if (ImGui::Button("+")) info.AddPos(axis);
         ImGui::SameLine();
-        ImGui::TextUnformatted(texts[axis]->c_str());
+        // Mixed values read "[-]"; the axis is named in front of it.
+        std::string t = *texts[axis] == "[-]" ? std::string(axes[axis]) + "[-]" : *texts[axis];
+        ImGui::TextUnformatted(t.c_str());
         ImGui::PopID();
     }
     ImGui::SetNextItemWidth(w - 20);

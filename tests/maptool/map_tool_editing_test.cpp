@@ -197,11 +197,20 @@ TEST_F(MapToolEditing, PickingAndBoxesTakeOnlyTheCurrentKind) {
     M().SetSelectEndPos({static_cast<float>(platform::Screen::width), static_cast<float>(platform::Screen::height)});
     M().SelectUpdate(false);
     EXPECT_EQ(M().beforeSelection.size(), 9u);
-    for (IMapToolObj* o : M().beforeSelection) EXPECT_NE(dynamic_cast<TileObj_MapTool*>(o), nullptr);
+    for (IMapToolObj* o : M().beforeSelection) {
+        auto* t = dynamic_cast<TileObj_MapTool*>(o);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->Selected());
+    }
     M().ChangeObjType(OT::Fish);
     M().SelectUpdate(false);
     EXPECT_EQ(M().beforeSelection.size(), 2u);
-    for (IMapToolObj* o : M().beforeSelection) EXPECT_NE(dynamic_cast<FishObj_MapTool*>(o), nullptr);
+    for (IMapToolObj* o : M().beforeSelection) {
+        auto* f = dynamic_cast<FishObj_MapTool*>(o);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->Selected());
+    }
+    for (TileObj_MapTool* t : scene.creator->ActiveTiles()) EXPECT_FALSE(t->Selected()) << "the tiles' marks go";
     EXPECT_EQ(P().objInfoUI.typeCaption, "Fish");
     EXPECT_EQ(P().objInfoUI.yPosText, "Y : 2.0") << "the fish lift shows in the height";
 }
