@@ -32,6 +32,13 @@ void MapToolCameraController::SetPreset(int key) {
     rotVec = transform()->localEulerAngles();
 }
 
+void MapToolCameraController::LookAtRow(int row) {
+    // Pitched 58 degrees down from 30 up, the view's centre lies about 18.7 ahead.
+    transform()->SetLocalPosition({0, 30, 2.f * static_cast<float>(row) - 18.7f});
+    transform()->SetLocalEulerAngles({58, 0, 0});
+    rotVec = transform()->localEulerAngles();
+}
+
 void MapToolCameraController::Update() {
     // Ctrl+key belongs to the editor's shortcuts (Ctrl+S, Ctrl+Z...), not to flying.
     moveVec = {};

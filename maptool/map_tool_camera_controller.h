@@ -21,6 +21,8 @@ public:
     void Start() override;
     void Update() override;
     void SetPreset(int key);  // 1..4
+    // The opening view, moved along the run so that `row` is in the middle of it.
+    void LookAtRow(int row);
 };
 
 }  // namespace Mewlark::MapTool

@@ -469,6 +469,7 @@ void MapIssuesUI::Jump(int index) {
         for (size_t i = 0; i < map->tileMapData.tileDataList.size(); ++i)
             if (map->tileMapData.tileDataList[i].posVec3.z == is.row) rows.push_back(static_cast<int>(i));
         M()->SelectRecords(rows);
+        if (onJumpToRow) onJumpToRow(is.row);
     }
 }
 

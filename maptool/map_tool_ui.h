@@ -182,6 +182,8 @@ public:
     bool shown = false;
     std::vector<Issue> issues;
     bool checked = false;
+    // Called with the row after a jump to it (the scene moves the camera there).
+    std::function<void(int row)> onJumpToRow;
 
     void Refresh();
     // Selects the issue's map and trap layer and the tiles of its row.

@@ -105,8 +105,7 @@ MapToolScene BuildMapToolScene(const MapToolSceneOptions& options) {
     s.camera->clearFlags = platform::CameraClearFlags::Skybox;
     s.cameraController = camObj->AddComponent<MapToolCameraController>();
     // The opening view: the first thirty rows from above and behind (keys 1-4 give the presets).
-    camObj->transform()->SetLocalPosition({0, 30, -8});
-    camObj->transform()->SetLocalEulerAngles({58, 0, 0});
+    s.cameraController->LookAtRow(5);
 
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->SetEulerAngles({50, -30, 0});
@@ -154,6 +153,8 @@ MapToolScene BuildMapToolScene(const MapToolSceneOptions& options) {
     s.manager->ChangeControlType(MapToolManager::ControlType::Select);
     s.manager->ChangeObjType(MapToolManager::ObjType::Tile);
     s.panels->root.Start();
+    MapToolCameraController* cam = s.cameraController;
+    s.panels->issuesUI.onJumpToRow = [cam](int row) { cam->LookAtRow(row); };
 
     GameObject* editorObj = GameObject::Create("MapToolEditor");
     s.editor = editorObj->AddComponent<MapToolEditor>();

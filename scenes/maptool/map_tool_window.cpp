@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -367,8 +368,9 @@ void IssuesPanel(float x, float y, float w) {
     MapIssuesUI& issues = P().issuesUI;
     if (!issues.shown) return;
     bool open = true;
-    ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(w, 220), ImGuiCond_Always);
+    float hgt = std::min(260.f, 96.f + 22.f * static_cast<float>(issues.issues.size()));
+    ImGui::SetNextWindowPos(ImVec2(x, y - hgt), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(w, hgt), ImGuiCond_Always);
     ImGui::Begin("Issues", &open, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
     if (issues.issues.empty()) {
         ImGui::TextColored(kAccent, "No issues: all named ids present, every map passable.");
@@ -425,7 +427,7 @@ void Draw() {
     LayerPanel("Trap layers", P().trapLayerUI, false, w - 236, top, 230);
     LayerPanel("Fish layers", P().fishLayerUI, true, w - 236, top + 190, 230);
     SelectionPanel(w - 236, top + 390, 230);
-    IssuesPanel(6, h - 260, w - 12);
+    IssuesPanel(6, h - 58, w - 12);
     Dialog();
     SelectionBox(h);
     StatusBar(w, h);
