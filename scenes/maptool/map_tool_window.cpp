@@ -193,8 +193,10 @@ void StatusBar(float width, float height) {
                        E().Dirty() ? " *" : "");
     ImGui::SameLine(0, 16);
     if (MapData* m = M().SelectedMap())
-        ImGui::Text("map %d  |  %zu tiles  |  trap layer id %d  |  fish layer %d", m->id,
-                    m->tileMapData.tileDataList.size(), M().GetNowTrapLayerId(), M().NowSelectedFishLayerIndex());
+        ImGui::Text("map %d  |  %zu tiles  |  trap layer %s  |  fish layer %s", m->id, m->tileMapData.tileDataList.size(),
+                    M().GetNowTrapLayerId() < 0 ? "none" : platform::Format("id {0}", M().GetNowTrapLayerId()).c_str(),
+                    M().NowSelectedFishLayerIndex() < 0 ? "none"
+                                                        : std::to_string(M().NowSelectedFishLayerIndex()).c_str());
     else
         ImGui::TextDisabled("no map");
     ImGui::SameLine(0, 16);
