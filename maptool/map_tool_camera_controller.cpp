@@ -42,7 +42,8 @@ void MapToolCameraController::LookAtRow(int row) {
 void MapToolCameraController::Update() {
     // Ctrl+key belongs to the editor's shortcuts (Ctrl+S, Ctrl+Z...), not to flying.
     moveVec = {};
-    if (!CtrlHeld()) {
+    const bool keys = !CtrlHeld() && !keysBlocked;
+    if (keys) {
         if (Input::GetKey(KeyCode::W)) moveVec.z += 1;
         if (Input::GetKey(KeyCode::S)) moveVec.z -= 1;
         if (Input::GetKey(KeyCode::D)) moveVec.x += 1;
@@ -74,10 +75,10 @@ void MapToolCameraController::Update() {
     pendingWheel = 0;
     beforeMousePos = mouse;
 
-    if (!CtrlHeld()) {
-        const KeyCode keys[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4};
+    if (keys) {
+        const KeyCode presets[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4};
         for (int i = 0; i < 4; ++i)
-            if (Input::GetKeyDown(keys[i])) SetPreset(i + 1);
+            if (Input::GetKeyDown(presets[i])) SetPreset(i + 1);
     }
 }
 

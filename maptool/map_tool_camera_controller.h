@@ -17,6 +17,8 @@ public:
     static inline float pendingWheel = 0;
     // False while the pointer is over a panel: the wheel and drags belong to it.
     static inline bool pointerOverWorld = true;
+    // True while a text field has the keyboard: typing must not fly the camera.
+    static inline bool keysBlocked = false;
 
     void Start() override;
     void Update() override;

@@ -118,8 +118,9 @@ bool MapToolEditor::ImportLegacy(const std::string& mapPath, const std::string& 
     }
     MapToolUI::DebugMessage.clear();
     bool ok = M()->LoadLegacyMapListData(maps, fish);
-    // The import is a new document: it is saved under a name of its own.
-    filePath = fs::path(mapPath).replace_extension(".json").string();
+    // The import is a new document: it is saved under a name of its own, beside the tables.
+    fs::path p(mapPath);
+    filePath = (p.parent_path() / (p.stem().string() + "-imported.json")).string();
     savedRevision_ = ~0ull;
     statusText = ok ? platform::Format("imported {0} maps from {1}", M()->LoadedMapListData->mapDataList.size(), mapPath)
                     : "import stopped: " + MapToolUI::DebugMessage;

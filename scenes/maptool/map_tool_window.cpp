@@ -436,6 +436,7 @@ void Draw() {
 
     // What the editor must know of ImGui for the next frame.
     E().textInputActive = io.WantTextInput;
+    MapToolCameraController::keysBlocked = io.WantTextInput;
     bool overWorld = !io.WantCaptureMouse;
     E().pointerOverWorld = overWorld;
     MapToolCameraController::pointerOverWorld = overWorld;
@@ -464,13 +465,17 @@ int RunMapToolWindow(MapToolScene& scene, platform::WindowOptions& options) {
         }
     });
     platform::Window::onImGuiDraw.Subscribe(Draw);
-    SDL_SetEventFilter(CloseFilter, nullptr);
-    int rc = platform::RunWindowed(options, [&scene] {
+    bool filterSet = false;
+    int rc = platform::RunWindowed(options, [&scene, &filterSet] {
+        // Once SDL runs: the close button is the editor's to answer.
+        if (!filterSet) {
+            SDL_SetEventFilter(CloseFilter, nullptr);
+            filterSet = true;
+        }
         if (g_closeAsked) {
             g_closeAsked = false;
             scene.editor->RequestClose();
         }
-        // A sized window: the controller's cursor follows the pointer.
         if (scene.editor->quitNow) platform::App::Quit();
     });
     g_scene = nullptr;

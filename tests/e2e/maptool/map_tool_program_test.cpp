@@ -39,6 +39,7 @@ std::string TempDir(const std::string& name) {
     return p.string();
 }
 
+// Runs in the folder of `out`, where the program's DebugLog.txt lands too.
 pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
     std::vector<std::string> a = args;
     std::vector<char*> argv;
@@ -48,6 +49,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::string cwd = fs::path(out).parent_path().string();
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -262,6 +265,8 @@ TEST(MapToolProgram, ScriptedInputMakesATwoMapDocumentThatTheGamePlays) {
     }
 
     // The game plays it: the autopilot runs on the two maps.
+    // DebugLog.txt of the editor's run above lies in its folder.
+    EXPECT_TRUE(fs::exists(dir + "/DebugLog.txt"));
     std::string game = std::string(MEWLARK_GAME) + " --headless --autopilot --seed 1 --max-distance 150 --seconds 60" +
                        " --data-dir " + dir + "/game --maps " + file + " --report " + dir + "/game.json" +
                        " --set ads.desktop.auto_close=true > " + dir + "/game.txt 2>&1";

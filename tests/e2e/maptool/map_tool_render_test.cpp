@@ -76,7 +76,7 @@ TEST(MapToolRender, ABoxSelectionTintsTheTilesInsideItAndThePanelsShow) {
                                          "{\"frame\": 12, \"pointer\": [490, 525]}\n";
     fs::create_directories(std::string(MEWLARK_BINARY_DIR) + "/screenshots");
     std::string shot = std::string(MEWLARK_BINARY_DIR) + "/screenshots/maptool_box.png";
-    std::string cmd = std::string(MEWLARK_MAPTOOL) + " " + dir + "/maps.json --data-dir " + dir +
+    std::string cmd = "cd " + dir + " && " + std::string(MEWLARK_MAPTOOL) + " " + dir + "/maps.json --data-dir " + dir +
                       "/data --window-size 720x1280 --input " + dir + "/box.jsonl --screenshot " + shot +
                       " --screenshot-frame 16 > " + dir + "/out.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << platform::ReadTextFile(dir + "/out.txt");
