@@ -81,6 +81,8 @@ GameObject* BuildMapToolFishTemplate() {
     auto material = Material::Create("Fish", Palette::Sky);
     material->emission = {0.08f, 0.1f, 0.14f, 1};
     fish->meshRenderer = model->AddComponent<MeshRenderer>(WorldModels::Fish(), material);
+    // Larger than in the game, so that fish read from the editor's distant views.
+    model->transform()->SetLocalScale({1.8f, 1.8f, 1.8f});
     GameObject* sel = Child("Selection", root);
     fish->selectionObj = sel;
     sel->AddComponent<MeshRenderer>(Mesh::Sphere(0.75f, 12, 8), Overlay("FishSelection", Color(0.25f, 1.f, 0.9f, 0.45f)));
@@ -147,6 +149,13 @@ MapToolScene BuildMapToolScene(const MapToolSceneOptions& options) {
     GameObject* tileCursor = platform::Instantiate(s.creator->tileTemplate, tileParent->transform());
     tileCursor->name = "TileCursor";
     s.manager->tileObj = tileCursor->GetComponent<TileObj_MapTool>();
+    // The cursor wears a light blue cap, so it reads as "a tile would go here".
+    if (TileObj_MapTool* c = s.manager->tileObj; c && c->tileOptionCube) {
+        auto cap = std::make_shared<platform::MaterialPropertyBlock>();
+        cap->SetColor(platform::MaterialPropertyBlock::kColor, Color(0.45f, 0.8f, 1.f, 0.6f));
+        c->tileOptionCube->SetPropertyBlock(cap);
+        c->tileOptionCube->gameObject()->SetActive(true);
+    }
     GameObject* fishCursor = platform::Instantiate(s.creator->fishTemplate, fishParent->transform());
     fishCursor->name = "FishCursor";
     s.manager->fishObj = fishCursor->GetComponent<FishObj_MapTool>();
