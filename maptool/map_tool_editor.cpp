@@ -172,7 +172,7 @@ bool MapToolEditor::PlaySelectedMap() {
         return false;
     }
     std::string error;
-    long pid = LaunchGame(FindGameProgram(), tmp, &error);
+    long pid = LaunchGame(FindGameProgram(), tmp, files->folder() + "/play-data", files->folder() + "/play.log", &error);
     statusText = pid > 0 ? platform::Format("playing map {0} (game process {1})", map->id, pid) : "cannot start: " + error;
     return pid > 0;
 }

@@ -1,5 +1,6 @@
 #include "maptool/map_tool_preview.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -38,13 +39,19 @@ std::string PlayDocumentFor(const MapListData& list, int mapId) {
     return WriteForSameRead(copy);
 }
 
-long LaunchGame(const std::string& gameExe, const std::string& mapsFile, std::string* error) {
-    std::vector<std::string> args = {gameExe, "--maps", mapsFile};
+long LaunchGame(const std::string& gameExe, const std::string& mapsFile, const std::string& dataDir,
+                const std::string& logFile, std::string* error) {
+    std::vector<std::string> args = {gameExe, "--maps", mapsFile, "--data-dir", dataDir};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, gameExe.c_str(), nullptr, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, gameExe.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
         if (error) *error = gameExe + ": " + std::strerror(rc);
         return -1;

@@ -21,8 +21,11 @@ PreviewRoll RollLayers(const MapData& map, unsigned long long seed);
 // rest unchanged; empty when there is no such map.
 std::string PlayDocumentFor(const MapListData& list, int mapId);
 
-// Starts `gameExe --maps mapsFile` as a process of its own (no shell); its id, or -1.
-long LaunchGame(const std::string& gameExe, const std::string& mapsFile, std::string* error);
+// Starts `gameExe --maps mapsFile --data-dir dataDir` as a process of its
+// own (no shell), its output appended to `logFile`; its id, or -1. The data
+// folder of its own keeps the try-out runs away from the player's data.
+long LaunchGame(const std::string& gameExe, const std::string& mapsFile, const std::string& dataDir,
+                const std::string& logFile, std::string* error);
 
 // The game program beside this one in the build or install tree, or "mewlark".
 std::string FindGameProgram();
