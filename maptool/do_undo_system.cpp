@@ -18,6 +18,8 @@ void DoUndoSystem::AddStack(ActionPtr action) {
     if (!action) return;
     doStack().push_back(std::move(action));
     undoStack().clear();
+    if (maxDepth > 0 && doStack().size() > maxDepth)
+        doStack().erase(doStack().begin(), doStack().begin() + static_cast<long>(doStack().size() - maxDepth));
 }
 
 DoUndoSystem::ActionPtr DoUndoSystem::Top() { return doStack().empty() ? nullptr : doStack().back(); }

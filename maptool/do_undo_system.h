@@ -53,6 +53,9 @@ public:
     static inline platform::Event<const ActionPtr&> onUndo;
     static inline platform::Event<const ActionPtr&> onRedo;
 
+    // Most actions kept on doStack (0: no limit); beyond it the oldest is forgotten.
+    static inline size_t maxDepth = 0;
+
     static void AddStack(ActionPtr action);
     // The action that Undo would hand out next, or null.
     static ActionPtr Top();

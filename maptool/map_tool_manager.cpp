@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "maptool/fish_obj_map_tool.h"
@@ -36,7 +37,9 @@ struct MapToolManager::Snapshot {
     bool whole = false;
     int mapId = -1;
     std::optional<MapData> map;
-    std::optional<MapListData> doc;
+    std::optional<MapListData> doc;  // only while the step is recorded
+    // A whole-document step keeps only the maps it changed: id -> the map, or none when absent.
+    std::map<int, std::optional<MapData>> maps;
     int selMap = -1, selTrap = -1, selFish = -1;
     ObjType objType = ObjType::Tile;
     std::vector<int> selection;
@@ -54,6 +57,8 @@ MapToolManager* MapToolManager::GetInstance() {
 void MapToolManager::Awake() {
     instance = this;
     IsMapTool = true;
+    // Steps hold copies of the maps they changed: a bounded history keeps memory bounded.
+    DoUndoSystem::maxDepth = kMaxUndoSteps;
     handles_.push_back(onMapIdSelectChange.Subscribe([this](int id) {
         if (id != -1 && LoadedMapListData) ChangeMap();
     }));
@@ -748,7 +753,29 @@ bool MapToolManager::RecordEdit(ActionType type, bool wholeDocument, const std::
         auto it = LoadedMapListData->mapDataList.find(before->mapId);
         after->map = it == LoadedMapListData->mapDataList.end() ? std::nullopt : std::optional<MapData>(it->second);
     }
-    bool changed = wholeDocument ? before->doc != after->doc : before->map != after->map;
+    bool changed = false;
+    if (wholeDocument) {
+        // Keep the maps that differ, not two copies of the whole document per step.
+        const auto& a = before->doc->mapDataList;
+        const auto& b = after->doc->mapDataList;
+        for (const auto& [id, m] : a) {
+            auto it = b.find(id);
+            if (it == b.end() || it->second != m) {
+                before->maps[id] = m;
+                after->maps[id] = it == b.end() ? std::nullopt : std::optional<MapData>(it->second);
+            }
+        }
+        for (const auto& [id, m] : b)
+            if (!a.count(id)) {
+                before->maps[id] = std::nullopt;
+                after->maps[id] = m;
+            }
+        changed = !before->maps.empty();
+        before->doc.reset();
+        after->doc.reset();
+    } else {
+        changed = before->map != after->map;
+    }
     if (!changed) return false;
     ++revision_;
     DoUndoSystem::ActionPtr top = DoUndoSystem::Top();
@@ -786,7 +813,10 @@ void MapToolManager::ApplySnapshot(const Snapshot& s) {
     for (IMapToolObj* o : beforeSelection) o->OnSelection(false);
     beforeSelection.clear();
     if (s.whole) {
-        if (s.doc) LoadedMapListData = *s.doc;
+        for (const auto& [id, m] : s.maps) {
+            if (m) LoadedMapListData->mapDataList[id] = *m;
+            else LoadedMapListData->mapDataList.erase(id);
+        }
     } else if (s.map) {
         LoadedMapListData->mapDataList[s.mapId] = *s.map;
     } else {

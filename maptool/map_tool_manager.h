@@ -48,6 +48,7 @@ public:
     enum class ObjType { Tile = 0, Fish = 1 };
 
     static inline MapToolManager* instance = nullptr;
+    static constexpr size_t kMaxUndoSteps = 500;
     // The controller; made on an object named "MapToolManager" when there is none.
     static MapToolManager* GetInstance();
 

@@ -50,6 +50,16 @@ TEST(DoUndoSystemTest, NewEditForgetsWhatWasUndone) {
     DoUndoSystem::Redo();
     EXPECT_EQ(undone, (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(redone, (std::vector<std::string>{"A", "B"}));
+
+    // A bounded history forgets its oldest steps.
+    undone.clear();
+    DoUndoSystem::ClearStack();
+    size_t depth = DoUndoSystem::maxDepth;
+    DoUndoSystem::maxDepth = 2;
+    for (const char* n : {"A", "B", "C"}) DoUndoSystem::AddStack(act(n));
+    for (int i = 0; i < 3; ++i) DoUndoSystem::Undo();
+    DoUndoSystem::maxDepth = depth;
+    EXPECT_EQ(undone, (std::vector<std::string>{"C", "B"}));
     DoUndoSystem::onUndo.Unsubscribe(u);
     DoUndoSystem::onRedo.Unsubscribe(r);
     DoUndoSystem::ClearStack();
