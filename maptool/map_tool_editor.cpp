@@ -36,7 +36,7 @@ void MapToolEditor::Start() {
                           M()->LoadMapListData(text);
                           M()->InitMap();
                           filePath = source;
-                          savedRevision_ = ~0ull;  // the recovered edits are not on disk yet
+                          savedTag_ = ~0ull;  // the recovered edits are not on disk yet
                           statusText = "recovered the autosave of " + (source.empty() ? "a new document" : source);
                           if (panels) panels->mapListUI.Open();
                       },
@@ -49,12 +49,12 @@ void MapToolEditor::OnDestroy() {
     if (files && quitNow) files->EndSession();
 }
 
-bool MapToolEditor::Dirty() const { return M() && M()->LoadedMapListData && M()->Revision() != savedRevision_; }
+bool MapToolEditor::Dirty() const { return M() && M()->LoadedMapListData && M()->StateTag() != savedTag_; }
 
 void MapToolEditor::NewDocument(const std::string& path) {
     M()->NewDocument();
     filePath = path;
-    savedRevision_ = M()->Revision();
+    savedTag_ = M()->StateTag();
     statusText = "new document" + (path.empty() ? std::string() : " " + path);
     if (panels) panels->mapListUI.Open();
 }
@@ -76,7 +76,7 @@ bool MapToolEditor::Open(const std::string& path) {
     }
     M()->InitMap();
     filePath = path;
-    savedRevision_ = M()->Revision();
+    savedTag_ = M()->StateTag();
     files->AddRecent(path);
     statusText = platform::Format("opened {0} ({1} maps)", path, M()->LoadedMapListData->mapDataList.size());
     platform::Log::Info("map tool: " + statusText);
@@ -102,7 +102,7 @@ bool MapToolEditor::Save() {
         if (AskUI* ask = M()->OpenAskUI()) ask->Open("저장하지 못했습니다.\n" + error, "Ok", nullptr);
         return false;
     }
-    savedRevision_ = M()->Revision();
+    savedTag_ = M()->StateTag();
     statusText = "saved " + filePath;
     platform::Log::Info("map tool: " + statusText);
     return true;
@@ -121,7 +121,7 @@ bool MapToolEditor::ImportLegacy(const std::string& mapPath, const std::string& 
     // The import is a new document: it is saved under a name of its own, beside the tables.
     fs::path p(mapPath);
     filePath = (p.parent_path() / (p.stem().string() + "-imported.json")).string();
-    savedRevision_ = ~0ull;
+    savedTag_ = ~0ull;
     statusText = ok ? platform::Format("imported {0} maps from {1}", M()->LoadedMapListData->mapDataList.size(), mapPath)
                     : "import stopped: " + MapToolUI::DebugMessage;
     if (panels) panels->mapListUI.Open();
@@ -178,8 +178,8 @@ bool MapToolEditor::PlaySelectedMap() {
 }
 
 void MapToolEditor::Autosave() {
-    if (!M() || !M()->LoadedMapListData || !Dirty() || M()->Revision() == autosavedRevision_) return;
-    if (files->WriteAutosave(M()->GetSaveTextMapListData(), filePath)) autosavedRevision_ = M()->Revision();
+    if (!M() || !M()->LoadedMapListData || !Dirty() || M()->StateTag() == autosavedTag_) return;
+    if (files->WriteAutosave(M()->GetSaveTextMapListData(), filePath)) autosavedTag_ = M()->StateTag();
 }
 
 void MapToolEditor::Update() {

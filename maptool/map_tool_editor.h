@@ -67,8 +67,8 @@ public:
 private:
     void Shortcuts();
     void Pointer();
-    unsigned long long savedRevision_ = 0;
-    unsigned long long autosavedRevision_ = 0;
+    unsigned long long savedTag_ = 0;
+    unsigned long long autosavedTag_ = 0;
     double nextAutosave_ = 0;
     bool pressed_ = false, dragging_ = false;
     platform::Vector2 pressPos_;

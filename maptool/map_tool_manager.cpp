@@ -43,6 +43,7 @@ struct MapToolManager::Snapshot {
     int selMap = -1, selTrap = -1, selFish = -1;
     ObjType objType = ObjType::Tile;
     std::vector<int> selection;
+    unsigned long long tag = 0;  // the document's StateTag in this state
 };
 
 // ------------------------------------------------------------------------
@@ -193,6 +194,7 @@ void MapToolManager::NewDocument() {
     DoUndoSystem::ClearStack();
     ClearSelection();
     nowSelectedTrapLayerIndex_ = nowSelectedFishLayerIndex_ = -1;
+    stateTag_ = ++nextTag_;
     InitMap();
     ++revision_;
     onDocumentChanged.Invoke();
@@ -210,6 +212,7 @@ void MapToolManager::LoadMapListData(const std::string& mapListInfo, std::string
     LoadedMapListData = std::move(list);
     DoUndoSystem::ClearStack();
     ClearSelection();
+    stateTag_ = ++nextTag_;
     ++revision_;
 }
 
@@ -217,6 +220,7 @@ bool MapToolManager::LoadLegacyMapListData(const std::string& mapListStr, const 
     LoadedMapListData = MapListData{};
     DoUndoSystem::ClearStack();
     ClearSelection();
+    stateTag_ = ++nextTag_;
     ++revision_;
     bool ok = true;
     auto lines = [](const std::string& text) {
@@ -738,6 +742,7 @@ MapToolManager::Snapshot MapToolManager::Take(bool wholeDocument) const {
     s.selFish = nowSelectedFishLayerIndex_;
     s.objType = objType;
     s.selection = SelectedRecordIndices();
+    s.tag = stateTag_;
     return s;
 }
 
@@ -778,6 +783,8 @@ bool MapToolManager::RecordEdit(ActionType type, bool wholeDocument, const std::
     }
     if (!changed) return false;
     ++revision_;
+    stateTag_ = ++nextTag_;
+    after->tag = stateTag_;
     DoUndoSystem::ActionPtr top = DoUndoSystem::Top();
     if (mergeKey != 0 && top && top->mergeKey == mergeKey && top->actionType == type) {
         top->afterValue = after;
@@ -826,6 +833,7 @@ void MapToolManager::ApplySnapshot(const Snapshot& s) {
     nowSelectedTrapLayerIndex_ = s.selTrap;
     nowSelectedFishLayerIndex_ = s.selFish;
     objType = s.objType;
+    stateTag_ = s.tag;
     ++revision_;
     applying_ = true;
     onTrapLayerIndexSelectChange.Invoke(nowSelectedTrapLayerIndex_);

@@ -162,6 +162,10 @@ public:
     void Redo() { DoUndoSystem::Redo(); }
     // Counts of recorded edits (for the title's "unsaved" mark).
     unsigned long long Revision() const { return revision_; }
+    // Names the document's state: an edit makes a new one, undo and redo
+    // return to the state they restore (so undoing back to what was saved
+    // reads as saved).
+    unsigned long long StateTag() const { return stateTag_; }
 
     void Awake() override;
     void Update() override;
@@ -184,6 +188,7 @@ private:
     int nowSelectedTrapLayerIndex_ = -1;
     int nowSelectedFishLayerIndex_ = -1;
     unsigned long long revision_ = 0;
+    unsigned long long stateTag_ = 0, nextTag_ = 0;
     std::vector<platform::EventHandle> handles_;
     platform::EventHandle undoHandle_ = 0, redoHandle_ = 0;
     bool applying_ = false;

@@ -137,6 +137,11 @@ TEST_F(EditorFiles, ClosingWithUnsavedEditsAsksFirst) {
     platform::Engine::Get().quitRequested = false;
     M().AddMap();
     ASSERT_TRUE(e.Dirty());
+    // Undone back to the saved state: nothing to lose; redone: unsaved again.
+    M().Undo();
+    EXPECT_FALSE(e.Dirty());
+    M().Redo();
+    EXPECT_TRUE(e.Dirty());
     e.RequestClose();
     EXPECT_FALSE(e.quitNow);
     ASSERT_TRUE(P().askUI.shown);
