@@ -167,6 +167,29 @@ TEST_F(EditorFiles, OpeningABadFileKeepsTheDocumentBeingEdited) {
     EXPECT_EQ(*M().LoadedMapListData, first);
 }
 
+TEST_F(EditorFiles, ALegacyImportIsANewDocumentSavedBesideItsTables) {
+    MapToolEditor& e = *scene.editor;
+    std::string maps = folder + "/maps.txt", fish = folder + "/fish.txt";
+    platform::WriteTextFileAtomic(maps, "1,0,4|1/1/1,4|2/1/2\n2,1,4|1/1/1\n");
+    platform::WriteTextFileAtomic(fish, "0,1,4|1,4|2\n");
+    platform::WriteTextFileAtomic(folder + "/maps.json", "{}");  // a document of that name stays untouched
+    ASSERT_TRUE(e.ImportLegacy(maps, fish));
+    EXPECT_EQ(e.filePath, folder + "/maps-imported.json");
+    EXPECT_TRUE(e.Dirty());
+    ASSERT_TRUE(e.Save());
+    auto saved = MapListData::Load(platform::ReadTextFile(folder + "/maps-imported.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->mapDataList.size(), 2u);
+    EXPECT_EQ(saved->mapDataList.at(1).fishMapDataList.at(0).fishDataList.size(), 3u);
+    EXPECT_EQ(platform::ReadTextFile(folder + "/maps.json"), "{}");
+
+    platform::WriteTextFileAtomic(maps, "1,0,4|1/1/1\n2,0,4|1/one/1\n");
+    EXPECT_FALSE(e.ImportLegacy(maps, ""));
+    EXPECT_NE(e.statusText.find("import stopped"), std::string::npos) << e.statusText;
+    EXPECT_EQ(M().LoadedMapListData->mapDataList.size(), 1u);
+    EXPECT_FALSE(e.ImportLegacy(folder + "/missing.txt", ""));
+}
+
 TEST_F(EditorFiles, ThePreviewRollsTheLayersAsTheGameDoes) {
     MapData m = Road(1, 2);
     m.trapMapDataList = {{0, 1}, {4, 5}};
