@@ -290,8 +290,10 @@ void LayerPanel(const char* title, LayerUI& ui, bool fish, float x, float y, flo
             if (fish && i < m->fishMapDataList.size()) weight = m->fishMapDataList[i].genProbability;
             if (!fish && i < m->trapMapDataList.size()) weight = m->trapMapDataList[i].genProbability;
         }
-        std::string label = fish ? s.idxText : platform::Format("{0}  (id {1})", s.idxText,
-                                                               M().SelectedMap()->trapMapDataList[i].id);
+        MapData* map = M().SelectedMap();
+        std::string label = fish || !map || i >= map->trapMapDataList.size()
+                                ? s.idxText
+                                : platform::Format("{0}  (id {1})", s.idxText, map->trapMapDataList[i].id);
         label += platform::Format("##{0}", i);
         if (ImGui::Selectable(label.c_str(), s.selected, 0, ImVec2(w - 70, 0))) ui.OnSlotClicked(s.idx);
         ImGui::SameLine(w - 52);
