@@ -51,6 +51,8 @@ struct MapToolManager::Snapshot {
 
 MapToolManager* MapToolManager::GetInstance() {
     if (instance) return instance;
+    for (platform::GameObject* g : platform::Engine::Get().objects())
+        if (auto* m = g->GetComponent<MapToolManager>()) return m;
     platform::GameObject* go = platform::GameObject::Create("MapToolManager");
     return go->AddComponent<MapToolManager>();
 }

@@ -65,6 +65,22 @@ TEST(DoUndoSystemTest, NewEditForgetsWhatWasUndone) {
     DoUndoSystem::ClearStack();
 }
 
+TEST(MapToolManagerInstance, GetInstanceMakesTheControllerOnceAndSetsTheWorldFlag) {
+    platform::TestHarness h;
+    Mewlark::MapToolManager::IsMapTool = false;
+    MapToolManager::instance = nullptr;
+    MapToolManager* m = MapToolManager::GetInstance();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->gameObject()->name, "MapToolManager");
+    EXPECT_EQ(MapToolManager::GetInstance(), m);
+    EXPECT_TRUE(Mewlark::MapToolManager::IsMapTool);
+    // Without a document every operation is refused quietly.
+    EXPECT_FALSE(m->AddMap());
+    m->OnClicked();
+    EXPECT_EQ(m->GetSaveTextMapListData(), "");
+    Mewlark::MapToolManager::IsMapTool = false;
+}
+
 using MapToolEditing = MapToolFixture;
 
 TEST_F(MapToolEditing, StartingTheEditorSetsTheWorldFlag) {
