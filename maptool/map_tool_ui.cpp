@@ -351,11 +351,19 @@ void MapObjTrapListUI::Open(const std::vector<int>& tiles) {
 }
 
 void MapObjTrapListUI::OnSlotClicked(int index) {
-    if (index < 0 || index >= static_cast<int>(slotList.size()) || tileDataList.empty() || !M()) return;
+    if (!shown || index < 0 || index >= static_cast<int>(slotList.size()) || tileDataList.empty() || !M()) return;
+    MapData* shownMap = M()->SelectedMap();
+    if (!shownMap) return;
     TrapFlag flag = slotList[static_cast<size_t>(index)].flag;
     bool clear = slotList[static_cast<size_t>(index)].nowSelection == 2;
     int layer = M()->GetNowTrapLayerId();
-    std::vector<int> tiles = tileDataList;
+    // Only the trap tiles of the shown map that the editor was opened for (the map may have changed since).
+    std::vector<int> tiles;
+    for (int i : tileDataList)
+        if (i >= 0 && i < static_cast<int>(shownMap->tileMapData.tileDataList.size()) &&
+            shownMap->tileMapData.tileDataList[static_cast<size_t>(i)].tileType == TileType::Trap)
+            tiles.push_back(i);
+    if (tiles.empty()) return;
     M()->RecordEdit(DoUndoSystem::ActionType::TrapKind, false, [&] {
         MapData* map = M()->SelectedMap();
         if (!map) return;
