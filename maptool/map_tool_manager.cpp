@@ -512,6 +512,19 @@ void MapToolManager::OnSelectObjsInfoChanged_Pos(int calcType, int posType) {
     if (mapToolUI) mapToolUI->SetSelectedObjList(beforeSelection);
 }
 
+void MapToolManager::SetSelectionAxis(int posType, float value) {
+    if (posType < 0 || posType > 2 || beforeSelection.empty() || !std::isfinite(value)) return;
+    if (objType == ObjType::Tile) value = std::nearbyint(value);  // tiles stand on whole cells
+    RecordEdit(objType == ObjType::Tile ? ActionType::MoveTile : ActionType::MoveFish, false, [&] {
+        for (IMapToolObj* o : beforeSelection) {
+            Vector3 p = o->GetPosData();
+            (posType == 0 ? p.x : posType == 1 ? p.y : p.z) = value;
+            o->Reposition(p);
+        }
+    });
+    if (mapToolUI) mapToolUI->SetSelectedObjList(beforeSelection);
+}
+
 void MapToolManager::OnSelectObjsInfoChanged_Type(int type) {
     if (objType != ObjType::Tile || type < 0 || type > 3) return;
     RecordEdit(ActionType::RetypeTile, false, [&] {

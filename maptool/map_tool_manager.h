@@ -126,6 +126,8 @@ public:
 
     void OnSelectObjsInfoChanged_Pos(int calcType, int posType);
     void OnSelectObjsInfoChanged_Type(int type);
+    // Puts every selected object at `value` (cells) on one axis (0 x, 1 y, 2 z); tiles take the nearest integer.
+    void SetSelectionAxis(int posType, float value);
     // Asks first; on yes, DeleteSelection().
     void OnSelectDelete();
     void DeleteSelection();

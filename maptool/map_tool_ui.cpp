@@ -386,9 +386,15 @@ void MapObjInfoUI::SetObjList(const std::vector<IMapToolObj*>& list, MapToolMana
     selectCountText = platform::Format("{0}개의 유닛 선택됨", list.size());
     platform::Vector3 first = list.front()->GetPosData();
     if (kind == MapToolManager::ObjType::Fish) first.y += 1.f;  // the fish lift shows
+    fishKind = kind == MapToolManager::ObjType::Fish;
+    int axis = 0;
     auto axisText = [&](const char* label, float firstValue, auto get) {
+        int a = axis++;
+        sharedAxis[a] = false;
         for (IMapToolObj* o : list)
             if (std::fabs(get(o->GetPosData()) - get(list.front()->GetPosData())) > 1e-4f) return std::string("[-]");
+        sharedAxis[a] = true;
+        shownAxis[a] = firstValue;
         return std::string(label) + FormatN1(firstValue);
     };
     // Cells: half the object's local position (a cell is two world units).
@@ -428,6 +434,15 @@ void MapObjInfoUI::AddPos(int xyzIndex) {
 }
 void MapObjInfoUI::MinusPos(int xyzIndex) {
     if (M()) M()->OnSelectObjsInfoChanged_Pos(1, xyzIndex);
+}
+void MapObjInfoUI::SetPos(int xyzIndex, float shownValue) {
+    if (!M()) return;
+    M()->SetSelectionAxis(xyzIndex, fishKind && xyzIndex == 1 ? shownValue - 1.f : shownValue);
+}
+bool MapObjInfoUI::SharedPos(int xyzIndex, float* shownValue) const {
+    if (xyzIndex < 0 || xyzIndex > 2 || !sharedAxis[xyzIndex]) return false;
+    *shownValue = shownAxis[xyzIndex];
+    return true;
 }
 void MapObjInfoUI::OnValueChanged(int idx) {
     if (M()) M()->OnSelectObjsInfoChanged_Type(idx);

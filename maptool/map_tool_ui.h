@@ -158,12 +158,19 @@ public:
     std::string xPosText, yPosText, zPosText;
     std::vector<std::string> typeOptions;
     int typeValue = -1;          // the shared type, -1 when they differ
+    bool sharedAxis[3] = {false, false, false};
+    float shownAxis[3] = {0, 0, 0};
+    bool fishKind = false;
     std::string typeCaption;     // "-" when they differ
     MapObjTrapListUI* mapObjTrapListUI = nullptr;
 
     void SetObjList(const std::vector<IMapToolObj*>& list, MapToolManager::ObjType kind);
     void AddPos(int xyzIndex);
     void MinusPos(int xyzIndex);
+    // A value typed into an axis, as the panel shows it (a fish's height one above its record).
+    void SetPos(int xyzIndex, float shownValue);
+    // The shared value of an axis as shown, or false when the selection differs on it.
+    bool SharedPos(int xyzIndex, float* shownValue) const;
     void OnValueChanged(int idx);
     void OnDelete();
 };

@@ -331,9 +331,18 @@ void SelectionPanel(float x, float y, float w) {
         ImGui::SameLine();
         if (ImGui::Button("+")) info.AddPos(axis);
         ImGui::SameLine();
-        // Mixed values read "[-]"; the axis is named in front of it.
-        std::string t = *texts[axis] == "[-]" ? std::string(axes[axis]) + "[-]" : *texts[axis];
-        ImGui::TextUnformatted(t.c_str());
+        // The value edits in place; mixed values read "[-]" until a value is typed for all.
+        ImGui::TextUnformatted(axes[axis]);
+        ImGui::SameLine();
+        static float typed[3];
+        static bool editing[3];
+        float shown = 0;
+        bool shared = info.SharedPos(axis, &shown);
+        if (!editing[axis]) typed[axis] = shared ? shown : 0.f;
+        ImGui::SetNextItemWidth(80);
+        ImGui::InputFloat("##v", &typed[axis], 0, 0, shared || editing[axis] ? "%.1f" : "[-]");
+        editing[axis] = ImGui::IsItemActive();
+        if (ImGui::IsItemDeactivatedAfterEdit()) info.SetPos(axis, typed[axis]);
         ImGui::PopID();
     }
     ImGui::SetNextItemWidth(w - 20);

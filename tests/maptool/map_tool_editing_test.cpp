@@ -178,6 +178,29 @@ TEST_F(MapToolEditing, NudgesMoveFishByHalfAndTilesByOneAndMergeIntoOneStep) {
     EXPECT_EQ(P().objInfoUI.yPosText, "Y : 1.0");
 }
 
+TEST_F(MapToolEditing, ATypedValuePutsTheWholeSelectionOnIt) {
+    MapData m = Road(1, 3);
+    Load(OneMap(m));
+    M().SelectRecords({0, 4, 8});
+    float v = 0;
+    EXPECT_FALSE(P().objInfoUI.SharedPos(2, &v));
+    P().objInfoUI.SetPos(2, 7.4f);
+    for (int i : {0, 4, 8}) EXPECT_EQ(Tiles()[static_cast<size_t>(i)].posVec3.z, 7) << "tiles take the nearest row";
+    ASSERT_TRUE(P().objInfoUI.SharedPos(2, &v));
+    EXPECT_FLOAT_EQ(v, 7.f);
+    EXPECT_EQ(P().objInfoUI.zPosText, "Z : 7.0");
+    M().Undo();
+    EXPECT_EQ(Tiles()[4].posVec3.z, 2);
+
+    // A fish's height shows one above its record; a typed height is taken as shown.
+    M().ChangeObjType(OT::Fish);
+    M().SelectRecords({0, 1});
+    ASSERT_TRUE(P().objInfoUI.SharedPos(1, &v));
+    EXPECT_FLOAT_EQ(v, 2.f);
+    P().objInfoUI.SetPos(1, 3.5f);
+    EXPECT_FLOAT_EQ(M().SelectedFishLayer()->fishDataList[1].posVec3.y, 2.5f);
+}
+
 TEST_F(MapToolEditing, ContinueTilesToggleInTheirModeAndShowOnlyThere) {
     Load(OneMap(Road(1, 3)));
     M().ChangeControlType(CT::Save);
