@@ -150,6 +150,26 @@ void MapToolEditor::RequestClose() {
     }
 }
 
+void MapToolEditor::UnlessDirty(std::function<void()> action) {
+    if (!Dirty() || !M() || !M()->askUI) {
+        action();
+        return;
+    }
+    M()->OpenAskUI()->Open("저장하지 않은 변경 사항이 있습니다.\n저장하지 않고 계속할까요?", "계속", std::move(action), "취소", nullptr);
+}
+
+void MapToolEditor::RequestOpen(const std::string& path) {
+    UnlessDirty([this, path] { Open(path); });
+}
+
+void MapToolEditor::RequestNew(const std::string& path) {
+    UnlessDirty([this, path] { NewDocument(path); });
+}
+
+void MapToolEditor::RequestImport(const std::string& mapPath, const std::string& fishPath) {
+    UnlessDirty([this, mapPath, fishPath] { ImportLegacy(mapPath, fishPath); });
+}
+
 bool MapToolEditor::RollPreview() {
     MapData* map = M() ? M()->SelectedMap() : nullptr;
     if (!map) return false;

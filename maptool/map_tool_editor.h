@@ -17,6 +17,7 @@
 //   Return                 in a dialog: Yes / Ok
 //   F5 check the document (issues)  F6 roll the layers (preview)  F9 play the map
 //   W A S D Q E fly, right drag turn, middle drag pan, wheel zoom, 1-4 preset views
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,10 @@ public:
     bool Dirty() const;
     // Asks first when there are unsaved edits.
     void RequestClose();
+    // Open, New and Import as the toolbar runs them: with unsaved edits, they ask before dropping them.
+    void RequestOpen(const std::string& path);
+    void RequestNew(const std::string& path);
+    void RequestImport(const std::string& mapPath, const std::string& fishPath);
     // Rolls the selected map's layers with previewSeed and shows them.
     bool RollPreview();
     // Writes a copy of the document with the selected map as map 1 and starts the game on it.
@@ -65,6 +70,7 @@ public:
     void OnDestroy() override;
 
 private:
+    void UnlessDirty(std::function<void()> action);
     void Shortcuts();
     void Pointer();
     unsigned long long savedTag_ = 0;

@@ -105,7 +105,7 @@ float Toolbar(float width) {
     ImGui::SetNextItemWidth(width - 330);
     bool enter = ImGui::InputText("##file", g_fileField, sizeof g_fileField, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
-    if (ImGui::Button("Open") || enter) E().Open(g_fileField);
+    if (ImGui::Button("Open") || enter) E().RequestOpen(g_fileField);
     ImGui::SameLine();
     if (ImGui::Button("Save")) E().SaveAs(g_fileField);
     Hint("Ctrl+S: save to the file in the field (a backup of the old file is kept)");
@@ -115,11 +115,11 @@ float Toolbar(float width) {
         std::vector<std::string> recent = E().files->RecentFiles();
         if (recent.empty()) ImGui::TextDisabled("no recent files");
         for (const std::string& r : recent)
-            if (ImGui::Selectable(r.c_str())) E().Open(r);
+            if (ImGui::Selectable(r.c_str())) E().RequestOpen(r);
         ImGui::EndPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("New")) E().NewDocument(g_fileField);
+    if (ImGui::Button("New")) E().RequestNew(g_fileField);
     ImGui::SameLine();
     if (ImGui::Button("Import")) ImGui::OpenPopup("import");
     if (ImGui::BeginPopup("import")) {
@@ -129,7 +129,7 @@ float Toolbar(float width) {
         ImGui::SetNextItemWidth(380);
         ImGui::InputText("fish lines", g_legacyFish, sizeof g_legacyFish);
         if (ImGui::Button("Import")) {
-            E().ImportLegacy(g_legacyMaps, g_legacyFish);
+            E().RequestImport(g_legacyMaps, g_legacyFish);
             ImGui::CloseCurrentPopup();
         }
         ImGui::EndPopup();

@@ -1,6 +1,7 @@
 // Saving, backups, the recent list, the autosave and the crash offer, and
 // the log file.
 #include <fstream>
+#include <functional>
 
 #include "map_tool_fixture.h"
 #include "platform/base/log.h"
@@ -148,6 +149,37 @@ TEST_F(EditorFiles, ClosingWithUnsavedEditsAsksFirst) {
     P().askUI.OnButtonClicked(true);  // save and close
     EXPECT_TRUE(e.quitNow);
     EXPECT_EQ(MapListData::Load(platform::ReadTextFile(folder + "/new.json"))->mapDataList.size(), 1u);
+}
+
+TEST_F(EditorFiles, OpeningNewOrImportingOverUnsavedEditsAsksFirst) {
+    MapToolEditor& e = *scene.editor;
+    std::string other = folder + "/other.json";
+    platform::WriteTextFileAtomic(other, Doc(3));
+    e.NewDocument(folder + "/mine.json");
+    e.RequestOpen(other);  // nothing to lose: at once
+    EXPECT_EQ(M().LoadedMapListData->mapDataList.size(), 3u);
+    EXPECT_FALSE(P().askUI.shown);
+    M().AddMap();
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"open", [&] { e.RequestOpen(other); }},
+        {"new", [&] { e.RequestNew(folder + "/fresh.json"); }},
+        {"import", [&] { e.RequestImport(folder + "/none.txt", ""); }},
+    };
+    for (const Case& c : cases) {
+        c.request();
+        ASSERT_TRUE(P().askUI.shown) << c.name;
+        P().askUI.OnButtonClicked(false);  // cancel
+        EXPECT_EQ(M().LoadedMapListData->mapDataList.size(), 4u) << c.name << ": the edits stay";
+        EXPECT_TRUE(e.Dirty());
+    }
+    e.RequestNew(folder + "/fresh.json");
+    P().askUI.OnButtonClicked(true);
+    EXPECT_TRUE(M().LoadedMapListData->mapDataList.empty());
+    EXPECT_EQ(e.filePath, folder + "/fresh.json");
 }
 
 TEST_F(EditorFiles, OpeningABadFileKeepsTheDocumentBeingEdited) {
