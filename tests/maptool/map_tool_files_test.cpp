@@ -182,6 +182,16 @@ TEST_F(EditorFiles, OpeningNewOrImportingOverUnsavedEditsAsksFirst) {
     EXPECT_EQ(e.filePath, folder + "/fresh.json");
 }
 
+TEST_F(EditorFiles, TheShippedMapListSavedUnchangedIsTheSameBytes) {
+    std::string shipped = platform::ReadTextFile(std::string(MEWLARK_SOURCE_DIR) + "/data/maps/MapList.json");
+    ASSERT_FALSE(shipped.empty());
+    std::string copy = folder + "/MapList.json";
+    platform::WriteTextFileAtomic(copy, shipped);
+    ASSERT_TRUE(scene.editor->Open(copy));
+    ASSERT_TRUE(scene.editor->Save());
+    EXPECT_TRUE(platform::ReadTextFile(copy) == shipped) << "a designer's diff shows only what was edited";
+}
+
 TEST_F(EditorFiles, OpeningABadFileKeepsTheDocumentBeingEdited) {
     MapToolEditor& e = *scene.editor;
     std::string good = folder + "/good.json", bad = folder + "/bad.json";
