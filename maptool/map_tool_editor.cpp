@@ -1,5 +1,6 @@
 #include "maptool/map_tool_editor.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -192,8 +193,9 @@ bool MapToolEditor::PlaySelectedMap() {
         return false;
     }
     std::string error;
-    long pid = LaunchGame(FindGameProgram(), tmp, files->folder() + "/play-data", files->folder() + "/play.log", &error);
+    long pid = LaunchGame(gameProgram.empty() ? FindGameProgram() : gameProgram, tmp, files->folder() + "/play-data", files->folder() + "/play.log", &error);
     statusText = pid > 0 ? platform::Format("playing map {0} (game process {1})", map->id, pid) : "cannot start: " + error;
+    if (pid > 0) games_.push_back(pid);
     return pid > 0;
 }
 
@@ -203,6 +205,10 @@ void MapToolEditor::Autosave() {
 }
 
 void MapToolEditor::Update() {
+    for (size_t i = 0; i < games_.size();) {
+        if (::waitpid(static_cast<pid_t>(games_[i]), nullptr, WNOHANG) != 0) games_.erase(games_.begin() + static_cast<long>(i));
+        else ++i;
+    }
     if (platform::Time::realtimeSinceStartup >= nextAutosave_) {
         nextAutosave_ = platform::Time::realtimeSinceStartup + autosaveInterval;
         Autosave();

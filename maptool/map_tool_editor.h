@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "maptool/map_tool_files.h"
 #include "maptool/map_tool_preview.h"
@@ -44,6 +45,7 @@ public:
     // The crash offer was made at start (for reports and tests).
     bool autosaveOffered = false;
     unsigned long long previewSeed = 1;
+    std::string gameProgram;      // the game Play map starts; empty: the one beside this program
     PreviewRoll lastRoll;
     bool hasRoll = false;
 
@@ -73,6 +75,7 @@ private:
     void UnlessDirty(std::function<void()> action);
     void Shortcuts();
     void Pointer();
+    std::vector<long> games_;  // game processes started by Play map, reaped when they end
     unsigned long long savedTag_ = 0;
     unsigned long long autosavedTag_ = 0;
     double nextAutosave_ = 0;

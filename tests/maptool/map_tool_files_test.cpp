@@ -1,6 +1,10 @@
 // Saving, backups, the recent list, the autosave and the crash offer, and
 // the log file.
+#include <chrono>
 #include <fstream>
+#include <sstream>
+#include <thread>
+#include <signal.h>
 #include <functional>
 
 #include "map_tool_fixture.h"
@@ -230,6 +234,36 @@ TEST_F(EditorFiles, ALegacyImportIsANewDocumentSavedBesideItsTables) {
     EXPECT_NE(e.statusText.find("import stopped"), std::string::npos) << e.statusText;
     EXPECT_EQ(M().LoadedMapListData->mapDataList.size(), 1u);
     EXPECT_FALSE(e.ImportLegacy(folder + "/missing.txt", ""));
+}
+
+TEST_F(EditorFiles, PlayMapStartsTheGameOnACopyThatBeginsWithTheMap) {
+    MapListData d;
+    d.mapDataList[1] = Road(1, 2);
+    d.mapDataList[7] = Road(7, 6);
+    Load(d);
+    M().SetNowSelectedMapId(7);
+    // A stand-in for the game that writes down how it was started.
+    std::string fake = folder + "/fake-game.sh", args = folder + "/args.txt";
+    platform::WriteTextFileAtomic(fake, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + args + ".tmp && mv " + args + ".tmp " + args + "\n");
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    scene.editor->gameProgram = fake;
+    ASSERT_TRUE(scene.editor->PlaySelectedMap()) << scene.editor->statusText;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(args) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::istringstream in(platform::ReadTextFile(args));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(in, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], "--maps");
+    EXPECT_EQ(got[2], "--data-dir");
+    EXPECT_EQ(got[3], folder + "/play-data") << "its own data folder, not the player's";
+    auto play = MapListData::Load(platform::ReadTextFile(got[1]));
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->mapDataList.at(1).tileMapData, d.mapDataList.at(7).tileMapData);
+    // The ended game is reaped by the editor's frames, not left a zombie.
+    long pid = std::stol(scene.editor->statusText.substr(scene.editor->statusText.rfind(' ') + 1));
+    EXPECT_TRUE(h.FramesUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 2000));
 }
 
 TEST_F(EditorFiles, ThePreviewRollsTheLayersAsTheGameDoes) {
