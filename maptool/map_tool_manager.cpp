@@ -508,7 +508,7 @@ void MapToolManager::OnSelectObjsInfoChanged_Pos(int calcType, int posType) {
             if (posType == 2) p.z += step;
             o->Reposition(p);
         }
-    }, SelectionKey(posType));
+    }, SelectionKey(-1));  // any axis: one run of nudges of this selection
     if (mapToolUI) mapToolUI->SetSelectedObjList(beforeSelection);
 }
 

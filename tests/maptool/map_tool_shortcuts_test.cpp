@@ -78,12 +78,19 @@ TEST_F(Shortcuts, ArrowsNudgeDeleteAsksAndCtrlKeysUndoRedoAndSwitchMaps) {
         else Press(c.key);
         EXPECT_EQ(Tiles()[4].posVec3, c.at) << Input::KeyName(c.key) << (c.shift ? " with Shift" : "");
     }
+    // The run of nudges is one step, whatever the axes.
     Press(KeyCode::Z, {KeyCode::LeftControl});
-    EXPECT_EQ(Tiles()[4].posVec3, (platform::Vector3Int{0, 2, 3}));
+    EXPECT_EQ(Tiles()[4].posVec3, (platform::Vector3Int{0, 1, 2}));
     Press(KeyCode::Z, {KeyCode::LeftControl, KeyCode::LeftShift});
     EXPECT_EQ(Tiles()[4].posVec3, (platform::Vector3Int{0, 2, 2}));
     Press(KeyCode::Z, {KeyCode::LeftControl});
     Press(KeyCode::Y, {KeyCode::LeftControl});
+    EXPECT_EQ(Tiles()[4].posVec3, (platform::Vector3Int{0, 2, 2}));
+    // Another selection's nudges are a step of their own.
+    M().SelectRecords({5});
+    Press(KeyCode::UpArrow);
+    Press(KeyCode::Z, {KeyCode::LeftControl});
+    EXPECT_EQ(Tiles()[5].posVec3, (platform::Vector3Int{1, 1, 2}));
     EXPECT_EQ(Tiles()[4].posVec3, (platform::Vector3Int{0, 2, 2}));
 
     Press(KeyCode::Backspace);
