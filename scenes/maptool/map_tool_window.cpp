@@ -277,7 +277,7 @@ void MapsPanel(float y) {
 // ------------------------------------------------------------------------
 // [SECTION] layers
 
-void LayerPanel(const char* title, LayerUI& ui, bool fish, float x, float y, float w) {
+float LayerPanel(const char* title, LayerUI& ui, bool fish, float x, float y, float w) {
     if (!ui.mainShown && M().LoadedMapListData) {
         ui.Init();
         ui.Open();
@@ -312,7 +312,9 @@ void LayerPanel(const char* title, LayerUI& ui, bool fish, float x, float y, flo
     if (ImGui::Button(fish ? "-##fw" : "-##tw")) ui.OnClicked(4);
     ImGui::SameLine();
     if (ImGui::Button(fish ? "+##fw" : "+##tw")) ui.OnClicked(3);
+    float h = ImGui::GetWindowHeight();
     ImGui::End();
+    return h;
 }
 
 // ------------------------------------------------------------------------
@@ -437,9 +439,11 @@ void Draw() {
     float w = io.DisplaySize.x, h = io.DisplaySize.y;
     float top = Toolbar(w) + 6;
     MapsPanel(top);
-    LayerPanel("Trap layers", P().trapLayerUI, false, w - 236, top, 230);
-    LayerPanel("Fish layers", P().fishLayerUI, true, w - 236, top + 190, 230);
-    SelectionPanel(w - 236, top + 390, 230);
+    // The right column stacks: trap layers, fish layers, the selection (layers lists grow with the map).
+    float y = top;
+    y += LayerPanel("Trap layers", P().trapLayerUI, false, w - 236, y, 230) + 6;
+    y += LayerPanel("Fish layers", P().fishLayerUI, true, w - 236, y, 230) + 6;
+    SelectionPanel(w - 236, y, 230);
     IssuesPanel(6, h - 58, w - 12);
     Dialog();
     SelectionBox(h);

@@ -93,7 +93,7 @@ TEST(MapToolRender, ABoxSelectionTintsTheTilesInsideItAndThePanelsShow) {
     EXPECT_LT(below, 0.02) << "unselected tiles untinted";
     EXPECT_GT(img.Share(200, 0, 520, 1280, Reddish), 0.005) << "trap tiles with a trap on the shown layer are red";
     EXPECT_GT(img.Share(0, 0, 720, 110, PanelGrey), 0.5) << "the toolbar";
-    EXPECT_GT(img.Share(490, 530, 710, 700, PanelGrey), 0.3) << "the selection panel";
+    EXPECT_GT(img.Share(490, 400, 710, 560, PanelGrey), 0.3) << "the selection panel, under the layer panels";
     fs::remove_all(dir);
 }
 
