@@ -22,6 +22,7 @@
 #include "world/mapdata/map_list_data.h"
 
 // Last: Xlib's macros (None, Bool, Status) would rename members of the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -39,19 +40,40 @@ bool WaitFor(Pred pred, double seconds) {
     return pred();
 }
 
-// The top-level window whose name is `name`, or 0.
-Window FindWindow(Display* d, Window w, const char* name) {
+// Windows of other tests come and go on the same display: a window gone
+// between listing and reading it is no error here.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+long WindowPid(Display* d, Window w) {
+    Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
+    if (pidAtom == 0) return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// The window of process `pid` named `name` (other tests' editors have the same name), or 0.
+Window FindWindow(Display* d, Window w, const char* name, long pid) {
     char* n = nullptr;
     if (XFetchName(d, w, &n) && n) {
         bool match = std::strcmp(n, name) == 0;
         XFree(n);
-        if (match) return w;
+        if (match && WindowPid(d, w) == pid) return w;
     }
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
     Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(d, children[i], name);
+    for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(d, children[i], name, pid);
     if (children) XFree(children);
     return found;
 }
@@ -98,10 +120,11 @@ TEST(MapToolWindow, ClosingWithUnsavedEditsAsksAndSavesOnTheAnswer) {
     ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&fa);
 
+    XSetErrorHandler(IgnoreXErrors);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     Window w = 0;
-    ASSERT_TRUE(WaitFor([&] { return (w = FindWindow(d, DefaultRootWindow(d), "Mewlark map tool")) != 0; }, 60))
+    ASSERT_TRUE(WaitFor([&] { return (w = FindWindow(d, DefaultRootWindow(d), "Mewlark map tool", pid)) != 0; }, 60))
         << platform::ReadTextFile(out);
     // The edit is made once the autosave holds it.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(dir + "/data/maptool/autosave/autosave.json"); }, 60))
