@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace donation {
 namespace {
 
@@ -29,7 +32,8 @@ DonationServer::DonationServer(std::shared_ptr<DonationService> service, const s
     server_->set_payload_max_length(4096);
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);
-    server_->set_keep_alive_timeout(5);
+    // Short: an idle kept-alive connection holds a worker, and stopping waits for it.
+    server_->set_keep_alive_timeout(1);
 }
 
 DonationServer::~DonationServer() { Stop(); }
@@ -44,8 +48,14 @@ int DonationServer::Start(const std::string& host, int port) {
     if (!server_->is_valid()) return -1;
     port_ = port == 0 ? server_->bind_to_any_port(host.c_str()) : (server_->bind_to_port(host.c_str(), port) ? port : -1);
     if (port_ < 0) return -1;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    return port_;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        server_->listen_after_bind();
+        *ended = true;
+    });
+    // Stop() before the loop runs would not reach it: wait until it does.
+    while (!server_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return *ended ? -1 : port_;
 }
 
 bool DonationServer::Run(const std::string& host, int port) {

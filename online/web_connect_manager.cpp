@@ -135,7 +135,10 @@ platform::Routine WebConnectManager::Send(std::shared_ptr<WebRequest> request, J
             --inFlight;
         });
     }).detach();
-    co_await platform::WaitUntil([request] { return request->done; });
+    // The predicate holds a plain pointer: the frame keeps `request` alive, and
+    // an awaiter that owns a shared_ptr is destroyed twice by g++ 12.
+    WebRequest* pending = request.get();
+    co_await platform::WaitUntil([pending] { return pending->done; });
     ParseResult(*request, callback);
 }
 

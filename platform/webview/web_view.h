@@ -31,6 +31,7 @@ public:
 
     // Header fields sent with the next Load (and every later one) until changed.
     void SetHeaderField(const std::string& key, const std::string& value);
+    void ClearHeaderFields() { headers_.clear(); }
     const std::map<std::string, std::string>& headerFields() const { return headers_; }
     virtual void Load(const std::string& url) = 0;
     // Show opens the view with the page last loaded; Hide closes it.
