@@ -1,0 +1,92 @@
+#include "scenes/community/embedded_donation.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "donation/donation_server.h"
+#include "donation/donation_settings.h"
+#include "donation/tls_certificate.h"
+#include "online/web_connect_manager.h"
+#include "platform/base/config.h"
+#include "platform/base/log.h"
+#include "platform/crypto/crypto.h"
+#include "platform/webview/process_web_view.h"
+
+namespace Mewlark::Scenes {
+namespace {
+
+using platform::Config;
+using platform::Log;
+
+std::unique_ptr<donation::DonationServer>& Server() {
+    static std::unique_ptr<donation::DonationServer> s;
+    return s;
+}
+
+}  // namespace
+
+std::string EnsureCipherKey() {
+    if (auto k = Config::Find(donation::kCipherKeySetting); k && !k->empty()) return *k;
+    std::string path = platform::DataDir() + "/cipher.key";
+    std::string key;
+    {
+        std::ifstream in(path);
+        std::getline(in, key);
+    }
+    if (key.size() != 16) {
+        // 16 characters from the Base64 alphabet: 96 random bits.
+        key = platform::crypto::Base64Encode(platform::crypto::RandomBytes(12));
+        std::ofstream out(path, std::ios::trunc);
+        chmod(path.c_str(), 0600);
+        out << key << "\n";
+        if (!out) Log::Error("donation: cannot keep the cipher key in " + path);
+        else Log::Info("donation: made a cipher key for this computer (" + path + ")");
+    }
+    Config::Set(donation::kCipherKeySetting, key);
+    return key;
+}
+
+bool StartDonationService() {
+    if (Config::Get("donation.mode", "embedded") == "remote") {
+        if (Config::Get("donation.address").empty())
+            Log::Error("donation: donation.mode is remote but donation.address is not set");
+        return true;
+    }
+    if (Server()) return true;
+    EnsureCipherKey();
+    std::string error;
+    auto settings = donation::ServiceSettingsFromConfig(error);
+    donation::CertificateFiles cert;
+    std::unique_ptr<donation::FoodStore> store;
+    if (settings && donation::EnsureLoopbackCertificate(platform::DataDir(), cert, error))
+        store = donation::OpenFoodStore("sqlite:" + platform::DataDir() + "/donation.db", error);
+    if (!store) {
+        Log::Error("donation: the in-process service cannot start: " + error);
+        return false;
+    }
+    auto service = std::make_shared<donation::DonationService>(*settings, std::move(store));
+    auto server = std::make_unique<donation::DonationServer>(service, cert.certFile, cert.keyFile);
+    int port = server->Start("127.0.0.1", 0);
+    if (port <= 0) {
+        Log::Error("donation: the in-process service cannot listen on 127.0.0.1");
+        return false;
+    }
+    WebConnectManager::ConnectAddress = "127.0.0.1:" + std::to_string(port);
+    // Only this certificate, only for loopback, and its key pinned.
+    Config::Set("donation.ca_file", cert.certFile);
+    Config::Set("donation.pin", cert.pin);
+    platform::ProcessWebView::TrustCertificate("127.0.0.1", cert.certFile);
+    Log::Info("donation: in-process service on " + WebConnectManager::ConnectAddress);
+    Server() = std::move(server);
+    return true;
+}
+
+void StopDonationService() {
+    if (Server()) Server()->Stop();
+    Server().reset();
+}
+
+}  // namespace Mewlark::Scenes
