@@ -79,16 +79,16 @@ SpritePtr Tile(Color c, const char* name) {
 
 void BuildSlot(platform::Transform* parent) {
     GameObject* go = CreateUIObject("Slot", parent);
-    RectTransform::Of(go)->Place({0.5f, 0.5f}, {0, 0}, {100, 100});
+    RectTransform::Of(go)->Place({0.5f, 0.5f}, {0, 0}, {96, 96});
     auto* item = go->AddComponent<CatRescuePopupItem>();
     item->rescueBg = Tile(Color::FromRGB(0xFFD9A8), "slot_rescued");
     item->notRescueBg = Tile(Color::FromRGB(0xEFE7DF), "slot_waiting");
     item->rescueIcon = CatHead(Color::FromRGB(0xF4A259), true);
     item->notRescueIcon = CatHead(Color::FromRGB(0xD6CCC2), false);
-    item->rescueBgImg = CreateImage(go->transform(), "Bg", item->notRescueBg, Color::white(), {100, 100});
+    item->rescueBgImg = CreateImage(go->transform(), "Bg", item->notRescueBg, Color::white(), {96, 96});
     RectTransform::Of(item->rescueBgImg->gameObject())->Stretch();
-    item->rescueIconImg = CreateImage(go->transform(), "Icon", item->notRescueIcon, Color::white(), {76, 76});
-    RectTransform::Of(item->rescueIconImg->gameObject())->Place({0.5f, 0.5f}, {0, 0}, {76, 76});
+    item->rescueIconImg = CreateImage(go->transform(), "Icon", item->notRescueIcon, Color::white(), {74, 74});
+    RectTransform::Of(item->rescueIconImg->gameObject())->Place({0.5f, 0.5f}, {0, 0}, {74, 74});
     item->rescueIconImg->raycastTarget = false;
     // The gift form (unused by the rescue popup, which shows cats only).
     item->giftIconObj = CreateUIObject("Gift", go->transform());
@@ -129,25 +129,36 @@ struct CompletePose : platform::Component {
     }
 };
 
+// The gauge's parts inside a panel of the given size (positions are those of
+// each rectangle's anchor point).
+DonationGauge* FillGauge(Image* bg, Vector2 size) {
+    auto* gauge = bg->gameObject()->AddComponent<DonationGauge>();
+    Text* label = CreateText(bg->transform(), "Label", "함께 모은 사료", 28, Palette::Ink, TextAlignment::Left, {300, 44});
+    label->bold = true;
+    RectTransform::Of(label->gameObject())->Place({0, 1}, {26, -18}, {300, 44});
+    const float barWidth = size.x - 52 - 120;
+    gauge->gaugeSlider = CreateSlider(bg->transform(), "Gauge", 0, 1, 0, {barWidth, 36});
+    gauge->gaugeSlider->interactable = false;
+    RectTransform::Of(gauge->gaugeSlider->gameObject())->Place({0, 0.5f}, {26, -4}, {barWidth, 36});
+    // A gauge, not a control: no handle.
+    if (platform::Transform* handle = gauge->gaugeSlider->transform()->Find("Handle Slide Area"))
+        handle->gameObject()->SetActive(false);
+    gauge->gaugePerText = CreateText(bg->transform(), "Percent", "0%", 30, Palette::Primary, TextAlignment::Right, {110, 44});
+    gauge->gaugePerText->bold = true;
+    RectTransform::Of(gauge->gaugePerText->gameObject())->Place({1, 0.5f}, {-26, -4}, {110, 44});
+    gauge->strText = CreateText(bg->transform(), "Weight", "0kg/0kg", 24, Palette::InkSoft, TextAlignment::Left, {300, 36});
+    RectTransform::Of(gauge->strText->gameObject())->Place({0, 0}, {26, 14}, {300, 36});
+    Button* info = CreateButton(bg->transform(), "InfoButton", "?", {52, 52}, Palette::Sky);
+    RectTransform::Of(info->gameObject())->Place({0, 1}, {216, -14}, {52, 52});
+    info->onClick.AddBound(gauge, &DonationGauge::OnOpenInfo);
+    return gauge;
+}
+
 }  // namespace
 
 DonationGauge* BuildDonationGauge(platform::Transform* parent, Vector2 size) {
     Image* bg = CreatePanel(parent, "DonationGauge", size, Color::FromRGB(0xFFF1DD), 30);
-    auto* gauge = bg->gameObject()->AddComponent<DonationGauge>();
-    Text* label = CreateText(bg->transform(), "Label", "함께 모은 사료", 28, Palette::Ink, TextAlignment::Left, {300, 44});
-    label->bold = true;
-    RectTransform::Of(label->gameObject())->Place({0, 1}, {24 + 150, -34}, {300, 44});
-    gauge->gaugeSlider = CreateSlider(bg->transform(), "Gauge", 0, 1, 0, {size.x - 150, 40});
-    gauge->gaugeSlider->interactable = false;
-    RectTransform::Of(gauge->gaugeSlider->gameObject())->Place({0, 0.5f}, {24 + (size.x - 150) / 2, -8}, {size.x - 150, 40});
-    gauge->gaugePerText = CreateText(bg->transform(), "Percent", "0%", 30, Palette::Primary, TextAlignment::Right, {110, 44});
-    gauge->gaugePerText->bold = true;
-    RectTransform::Of(gauge->gaugePerText->gameObject())->Place({1, 0.5f}, {-70, -8}, {110, 44});
-    gauge->strText = CreateText(bg->transform(), "Weight", "0kg/0kg", 24, Palette::InkSoft, TextAlignment::Left, {300, 36});
-    RectTransform::Of(gauge->strText->gameObject())->Place({0, 0}, {24 + 150, 28}, {300, 36});
-    Button* info = CreateButton(bg->transform(), "InfoButton", "?", {52, 52}, Palette::Sky);
-    RectTransform::Of(info->gameObject())->Place({1, 1}, {-40, -34}, {52, 52});
-    info->onClick.AddBound(gauge, &DonationGauge::OnOpenInfo);
+    DonationGauge* gauge = FillGauge(bg, size);
     // The whole bar opens the rescue popup.
     Button* open = bg->gameObject()->AddComponent<Button>();
     open->targetGraphic = bg;
@@ -168,69 +179,56 @@ void BuildCatRescuePopup(GameObject* root) {
     close->onClick.AddBound(popup, [](CatRescuePopup* p) { p->Close(); });
 
     // The shared gauge, without its own open button (we are the rescue popup).
-    Image* gbg = CreatePanel(panel, "Gauge", {580, 150}, Color::FromRGB(0xFFF1DD), 30);
-    RectTransform::Of(gbg->gameObject())->Place({0.5f, 1}, {0, -180}, {580, 150});
-    auto* gauge = gbg->gameObject()->AddComponent<DonationGauge>();
-    Text* gl = CreateText(gbg->transform(), "Label", "함께 모은 사료", 28, Palette::Ink, TextAlignment::Left, {300, 44});
-    gl->bold = true;
-    RectTransform::Of(gl->gameObject())->Place({0, 1}, {24 + 150, -32}, {300, 44});
-    gauge->gaugeSlider = CreateSlider(gbg->transform(), "Slider", 0, 1, 0, {420, 40});
-    gauge->gaugeSlider->interactable = false;
-    RectTransform::Of(gauge->gaugeSlider->gameObject())->Place({0, 0.5f}, {24 + 210, -6}, {420, 40});
-    gauge->gaugePerText = CreateText(gbg->transform(), "Percent", "0%", 30, Palette::Primary, TextAlignment::Right, {110, 44});
-    gauge->gaugePerText->bold = true;
-    RectTransform::Of(gauge->gaugePerText->gameObject())->Place({1, 0.5f}, {-70, -6}, {110, 44});
-    gauge->strText = CreateText(gbg->transform(), "Weight", "0kg/0kg", 24, Palette::InkSoft, TextAlignment::Left, {300, 36});
-    RectTransform::Of(gauge->strText->gameObject())->Place({0, 0}, {24 + 150, 26}, {300, 36});
-    Button* info = CreateButton(gbg->transform(), "InfoButton", "?", {52, 52}, Palette::Sky);
-    RectTransform::Of(info->gameObject())->Place({1, 1}, {-40, -32}, {52, 52});
-    info->onClick.AddBound(gauge, &DonationGauge::OnOpenInfo);
+    Image* gbg = CreatePanel(panel, "Gauge", {580, 140}, Color::FromRGB(0xFFF1DD), 30);
+    RectTransform::Of(gbg->gameObject())->Place({0.5f, 1}, {0, -100}, {580, 140});
+    DonationGauge* gauge = FillGauge(gbg, {580, 140});
     popup->gauge = gauge;
 
     Text* caption = CreateText(panel, "Caption", "구조한 고양이 25마리마다 하루 한 번\n사료를 후원할 수 있어요", 28,
-                               Palette::InkSoft, TextAlignment::Center, {580, 80});
-    RectTransform::Of(caption->gameObject())->Place({0.5f, 1}, {0, -310}, {580, 80});
+                               Palette::InkSoft, TextAlignment::Center, {580, 76});
+    caption->fontSize = 26;
+    RectTransform::Of(caption->gameObject())->Place({0.5f, 1}, {0, -254}, {580, 76});
 
     GameObject* list = CreateUIObject("CatList", panel);
-    RectTransform::Of(list)->Place({0.5f, 1}, {0, -370 - 274}, {548, 548});
+    RectTransform::Of(list)->Place({0.5f, 1}, {0, -340}, {520, 520});
     auto* grid = list->AddComponent<GridLayoutGroup>();
-    grid->cellSize = {100, 100};
-    grid->spacing = {12, 12};
+    grid->cellSize = {96, 96};
+    grid->spacing = {10, 10};
     grid->constraintCount = 5;
     BuildSlot(list->transform());
     popup->catList = list->transform();
 
     // The countdown to the next donation.
     GameObject* timerObj = CreateUIObject("DonateLimitTimer", panel);
-    RectTransform::Of(timerObj)->Place({0.5f, 0}, {0, 196}, {580, 56});
+    RectTransform::Of(timerObj)->Place({0.5f, 0}, {0, 148}, {580, 56});
     Image* tbg = CreateImage(timerObj->transform(), "Bg", Sprite::RoundedRect(28), Color::FromRGB(0xFFF1DD), {420, 56});
     RectTransform::Of(tbg->gameObject())->Place({0.5f, 0.5f}, {0, 0}, {420, 56});
     auto* timer = timerObj->AddComponent<CatRescuePopupTimer>();
     Text* tlabel = CreateText(timerObj->transform(), "Label", "다음 후원까지", 26, Palette::InkSoft, TextAlignment::Right, {220, 50});
-    RectTransform::Of(tlabel->gameObject())->Place({0.5f, 0.5f}, {-70, 0}, {220, 50});
+    RectTransform::Of(tlabel->gameObject())->Place({0.5f, 0.5f}, {-60, 0}, {220, 50});
     timer->donateTimerText = CreateText(timerObj->transform(), "Time", "00:00:00", 30, Palette::Primary, TextAlignment::Left, {170, 50});
     timer->donateTimerText->bold = true;
-    RectTransform::Of(timer->donateTimerText->gameObject())->Place({0.5f, 0.5f}, {100, 0}, {170, 50});
+    RectTransform::Of(timer->donateTimerText->gameObject())->Place({0.5f, 0.5f}, {140, 0}, {170, 50});
     timerObj->SetActive(false);
     popup->donateLimitTimerObj = timer;
 
     popup->notyetBtn = SecondaryButton(panel, "NotYetButton", "아직 부족해요", {360, 100});
-    RectTransform::Of(popup->notyetBtn->gameObject())->Place({0.5f, 0}, {0, 100}, {360, 100});
+    RectTransform::Of(popup->notyetBtn->gameObject())->Place({0.5f, 0}, {0, 32}, {360, 100});
     popup->donateBtn = PrimaryButton(panel, "DonateButton", "사료 후원하기", {360, 100});
-    RectTransform::Of(popup->donateBtn->gameObject())->Place({0.5f, 0}, {0, 100}, {360, 100});
+    RectTransform::Of(popup->donateBtn->gameObject())->Place({0.5f, 0}, {0, 32}, {360, 100});
     popup->donateBtn->onClick.AddBound(popup, &CatRescuePopup::OnGetReward);
     popup->grayScale = UIMaterial::Grayscale();
 
     // "Donated" badge over the slots, shown while its animation plays.
     GameObject* done = CreateUIObject("CompleteDonate", panel);
-    RectTransform::Of(done)->Place({0.5f, 1}, {0, -370 - 274}, {460, 300});
+    RectTransform::Of(done)->Place({0.5f, 1}, {0, -450}, {460, 300});
     Image* badge = CreatePanel(done->transform(), "Badge", {460, 300}, Color::FromRGB(0xFFFDF9), 40);
     RectTransform::Of(badge->gameObject())->Stretch();
     Image* heart = CreateImage(badge->transform(), "Heart", Sprite::Icon("heart"), Color::white(), {120, 120});
-    RectTransform::Of(heart->gameObject())->Place({0.5f, 1}, {0, -90}, {120, 120});
+    RectTransform::Of(heart->gameObject())->Place({0.5f, 1}, {0, -24}, {120, 120});
     Text* dt = CreateText(badge->transform(), "Text", "후원 완료!\n고마워요", 40, Palette::Primary, TextAlignment::Center, {420, 120});
     dt->bold = true;
-    RectTransform::Of(dt->gameObject())->Place({0.5f, 0}, {0, 80}, {420, 120});
+    RectTransform::Of(dt->gameObject())->Place({0.5f, 0}, {0, 30}, {420, 120});
     auto* ani = done->AddComponent<platform::Animator>();
     ani->SetController(CompleteController());
     auto* pose = done->AddComponent<CompletePose>();
@@ -249,15 +247,15 @@ void BuildWhyDonatePopup(GameObject* root) {
     PopupFrame f = BuildPopupFrame(root, popup, panelSize, "왜 후원하나요?");
     platform::Transform* panel = f.panel->transform();
     Image* cat = CreateImage(panel, "Cat", CatHead(Color::FromRGB(0xF4A259), true), Color::white(), {170, 170});
-    RectTransform::Of(cat->gameObject())->Place({0.5f, 1}, {0, -190}, {170, 170});
+    RectTransform::Of(cat->gameObject())->Place({0.5f, 1}, {0, -90}, {160, 160});
     Text* body = CreateText(panel, "Text",
                             "달리면서 상자를 열 때마다 고양이를 한 마리씩 구조해요.\n\n"
                             "25마리를 구조하면 하루에 한 번 사료를 후원할 수 있고, "
                             "모든 플레이어가 함께 채운 사료는 보호소의 고양이들에게 전달됩니다.",
-                            30, Palette::Ink, TextAlignment::Center, {520, 300});
+                            30, Palette::Ink, TextAlignment::Center, {520, 280});
     body->lineSpacing = 1.15f;
     body->autoSize = true;
-    RectTransform::Of(body->gameObject())->Place({0.5f, 0.5f}, {0, -40}, {520, 300});
+    RectTransform::Of(body->gameObject())->Place({0.5f, 0.5f}, {0, -40}, {520, 280});
     Button* story = PrimaryButton(panel, "StoryButton", "이야기 보기", {260, 96});
     RectTransform::Of(story->gameObject())->Place({0.5f, 0}, {-140, 80}, {260, 96});
     story->onClick.AddBound(popup, &WhyDonatePopup::OnOpenStory);
