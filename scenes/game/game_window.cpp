@@ -13,6 +13,8 @@
 #include "platform/render_gl/window.h"
 #include "platform/ads/ad_overlay.h"
 #include "platform/ui_imgui/ui_imgui.h"
+#include "scenes/community/community_templates.h"
+#include "scenes/community/embedded_donation.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/popups/popup_templates.h"
 #include "scenes/title/title_scene.h"
@@ -53,11 +55,15 @@ int RunWindowedGame(std::vector<std::string>& args) {
     platform::ui::InstallImGuiDrawing();
     platform::ads::AdOverlay::Install();
     RegisterPopupTemplates();
+    RegisterCommunityTemplates();
+    StartDonationService();  // in-process on loopback unless donation.mode is remote
     RegisterTitleScene();
     RegisterGameScene(GameSceneOptions{});
     platform::SceneManager::LoadScene(kLobbyScene);
     if (script) script->Start();
-    return platform::RunWindowed(opts);
+    int rc = platform::RunWindowed(opts);
+    StopDonationService();
+    return rc;
 }
 
 }  // namespace Mewlark::Scenes
