@@ -96,6 +96,7 @@ ServiceReply DonationService::Handle(const ServiceRequest& r) {
     if (r.method != "GET" && r.method != "HEAD") return Refused(405, "method");
     if (p == "/news") return News(r);
     if (p == "/" || p.empty()) return JoinEvent(r);
+    if (p == "/terms" || p == "/privacy") return Document(p.substr(1));
     if (p.rfind("/pictures/", 0) == 0) return Picture(p.substr(10));
     return Page(404, "페이지를 찾을 수 없습니다", "<p class=\"note\">요청한 페이지가 없습니다.</p>");
 }
@@ -219,6 +220,25 @@ ServiceReply DonationService::JoinEvent(const ServiceRequest& r) {
         "<div class=\"buttons\"><button id=\"join\" class=\"primary\" onclick=\"join()\">참여하기</button>"
         "<button id=\"close\" class=\"secondary\" onclick=\"toApp('close')\">닫기</button></div>";
     return Page(200, "미션 이벤트 참여", html);
+}
+
+ServiceReply DonationService::Document(const std::string& name) {
+    bool ok = false;
+    std::string text = ReadFile(settings_.pagesDir + "/" + name + ".json", &ok);
+    platform::Json doc = ok ? platform::Json::parse(text, nullptr, false) : platform::Json();
+    if (!doc.is_object()) return Page(404, "페이지를 찾을 수 없습니다", "<p class=\"note\">요청한 페이지가 없습니다.</p>");
+    std::string html = "<article class=\"card doc\"><h1>" + EscapeHtml(doc.value("title", "")) + "</h1>";
+    if (doc.contains("sections") && doc["sections"].is_array()) {
+        for (auto& sec : doc["sections"]) {
+            if (!sec.is_object()) continue;
+            html += "<h2>" + EscapeHtml(sec.value("heading", "")) + "</h2>";
+            if (sec.contains("lines") && sec["lines"].is_array())
+                for (auto& line : sec["lines"])
+                    if (line.is_string()) html += "<p>" + EscapeHtml(line.get<std::string>()) + "</p>";
+        }
+    }
+    html += "</article><div class=\"buttons\"><button id=\"close\" class=\"secondary\" onclick=\"toApp('close')\">닫기</button></div>";
+    return Page(200, doc.value("title", ""), html);
 }
 
 ServiceReply DonationService::Picture(const std::string& name) {

@@ -4,6 +4,7 @@
 //   HEAD/GET/POST /api/addFoodAmount   one donation (a used X-Auth text is refused)
 //   GET /news                          a card-news page chosen by X-NewsKind and X-NewsNum
 //   GET /                              the event-join page for X-Diff (needs a valid X-Auth)
+//   GET /terms, /privacy               the terms of service and the privacy policy
 //   GET /pictures/NAME                 the pages' pictures
 // The commands answer in headers: X-State ("success" or "fail"),
 // X-FoodAmount, X-FoodAddAmount, X-FoodAchieve (grams) and
@@ -64,6 +65,7 @@ private:
     ServiceReply AddFood(const ServiceRequest& r);
     ServiceReply News(const ServiceRequest& r);
     ServiceReply JoinEvent(const ServiceRequest& r);
+    ServiceReply Document(const std::string& name);
     ServiceReply Picture(const std::string& name);
     ServiceReply Refused(int status, const std::string& reason) const;
     ServiceReply Page(int status, const std::string& title, const std::string& bodyHtml) const;

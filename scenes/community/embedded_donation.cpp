@@ -9,6 +9,7 @@
 #include "donation/donation_server.h"
 #include "donation/donation_settings.h"
 #include "donation/tls_certificate.h"
+#include "community/web_view_wrapper.h"
 #include "online/web_connect_manager.h"
 #include "platform/base/config.h"
 #include "platform/base/log.h"
@@ -79,6 +80,15 @@ bool StartDonationService() {
     Config::Set("donation.ca_file", cert.certFile);
     Config::Set("donation.pin", cert.pin);
     platform::ProcessWebView::TrustCertificate("127.0.0.1", cert.certFile);
+    // The terms and privacy pages: the service's own unless configured.
+    const std::string base = "https://" + WebConnectManager::ConnectAddress;
+    static bool pagesAreOurs = false;
+    if (pagesAreOurs || (Config::Get(WebViewWrapper::kTermsSetting).empty() &&
+                         Config::Get(WebViewWrapper::kPrivacySetting).empty())) {
+        Config::Set(WebViewWrapper::kTermsSetting, base + "/terms");
+        Config::Set(WebViewWrapper::kPrivacySetting, base + "/privacy");
+        pagesAreOurs = true;
+    }
     Log::Info("donation: in-process service on " + WebConnectManager::ConnectAddress);
     Server() = std::move(server);
     return true;

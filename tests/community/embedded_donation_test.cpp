@@ -62,6 +62,9 @@ TEST_F(EmbeddedDonationTest, KeyAndCertificateAreMadeOnceAndKept) {
     EXPECT_EQ(platform::Config::Get("cipher.key"), key);
     EXPECT_EQ(platform::Config::Get("donation.pin"), pin);
     EXPECT_EQ(Gauge(), "1000");  // the default food per donation
+    // With no terms and privacy addresses configured, the service's own pages.
+    EXPECT_EQ(platform::Config::Get("pages.terms"), "https://" + WebConnectManager::ConnectAddress + "/terms");
+    EXPECT_EQ(platform::Config::Get("pages.privacy"), "https://" + WebConnectManager::ConnectAddress + "/privacy");
 
     // A configured key wins over the kept one.
     Scenes::StopDonationService();

@@ -217,6 +217,16 @@ TEST_F(PagesTest, JoinPageNeedsAValidAuthAndADifficulty) {
     EXPECT_EQ(Get("/", {{"X-Auth", Auth(kNow)}, {"X-Diff", "<script>"}}).status, 400);
 }
 
+TEST_F(PagesTest, TermsAndPrivacyPages) {
+    ServiceReply terms = Get("/terms");
+    EXPECT_EQ(terms.status, 200);
+    EXPECT_NE(terms.body.find("서비스 이용약관"), std::string::npos);
+    EXPECT_NE(terms.body.find("&quot;게임&quot;"), std::string::npos);  // texts are escaped
+    EXPECT_NE(terms.body.find("toApp('close')"), std::string::npos);
+    EXPECT_NE(Get("/privacy").body.find("개인정보 처리방침"), std::string::npos);
+    EXPECT_EQ(Get("/cards").status, 404);
+}
+
 TEST_F(PagesTest, PicturesOnlyFromThePictureFolder) {
     ServiceReply pic = Get("/pictures/card_0.svg");
     EXPECT_EQ(pic.status, 200);
