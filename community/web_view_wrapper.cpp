@@ -94,6 +94,8 @@ void WebViewWrapper::Close() {
     if (webView_) webView_->Hide();
 }
 
+void WebViewWrapper::OnDisable() { Close(); }
+
 void WebViewWrapper::OnDestroy() {
     Close();
     webView_.reset();

@@ -43,6 +43,8 @@ public:
     platform::WebView* webView();  // made on first use
     bool IsShowing() const { return webView_ && webView_->IsShowing(); }
 
+    // A page belongs to the screen that opened it: hidden with it.
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:

@@ -307,6 +307,34 @@ TEST_F(RescueTest, WrapperClosesOnCloseAndKeepsShowingsApart) {
     EXPECT_TRUE(v->showing);
     v->PageMessage("close");
     EXPECT_FALSE(v->showing);
+
+    // No privacy address configured: nothing opens. A screen that goes away
+    // takes its page with it.
+    size_t loads = v->loads.size();
+    w->ShowPersonal();
+    EXPECT_EQ(v->loads.size(), loads);
+    EXPECT_FALSE(v->showing);
+    platform::Config::Set(WebViewWrapper::kPrivacySetting, "https://example.org/privacy");
+    w->ShowPersonal();
+    EXPECT_EQ(v->loads.back().url, "https://example.org/privacy");
+    EXPECT_TRUE(v->showing);
+    go->SetActive(false);
+    EXPECT_FALSE(v->showing);
+    EXPECT_EQ(v->MessageHandlerCount(), 0u);
+}
+
+TEST_F(RescueTest, ClosingThePopupClosesItsCardAndNothingIsAdded) {
+    SetCounts(30, 0);
+    CatRescuePopup* p = Open();
+    p->donateBtn->Press();
+    platform::FakeWebView* v = platform::FakeWebView::last;
+    ASSERT_TRUE(v->showing);
+    p->Close();
+    EXPECT_FALSE(v->showing);
+    v->PageMessage("success");  // too late: the page was closed with the popup
+    WaitForReplies();
+    EXPECT_EQ(ServiceTotal(), 0);
+    EXPECT_EQ(PlayerData::CatRescueGetRewardCount(), 0);
 }
 
 }  // namespace
