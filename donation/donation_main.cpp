@@ -32,6 +32,7 @@ settings (data/config/settings.json, ~/.config/mewlark/settings.json, MEWLARK_* 
   donation.food_per_donation   grams one donation adds (default 1000)
   donation.goal                the gauge's goal in grams (default 100000)
   donation.pages               the folder of the pages and pictures (default: data/web)
+  donation.threads             requests served at once (default 16)
 )";
 
 }  // namespace
@@ -88,7 +89,7 @@ int DonationMain(int argc, char** argv) {
         return 1;
     }
     auto service = std::make_shared<DonationService>(*settings, std::move(store));
-    DonationServer server(service, cert, key);
+    DonationServer server(service, cert, key, static_cast<int>(Config::GetInt("donation.threads", 16)));
     if (!server.Valid(error)) {
         std::cerr << "mewlark-donation: " << error << " (" << cert << ", " << key << ")\n";
         return 1;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -24,8 +25,10 @@ void Serve(DonationService& service, const httplib::Request& req, httplib::Respo
 }  // namespace
 
 DonationServer::DonationServer(std::shared_ptr<DonationService> service, const std::string& certFile,
-                               const std::string& keyFile)
+                               const std::string& keyFile, int threads)
     : service_(std::move(service)), server_(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())) {
+    size_t n = static_cast<size_t>(std::max(1, threads));
+    server_->new_task_queue = [n] { return new httplib::ThreadPool(n); };
     auto handler = [svc = service_](const httplib::Request& req, httplib::Response& res) { Serve(*svc, req, res); };
     server_->Get(".*", handler);  // also answers HEAD
     server_->Post(".*", handler);

@@ -15,7 +15,9 @@ namespace donation {
 
 class DonationServer {
 public:
-    DonationServer(std::shared_ptr<DonationService> service, const std::string& certFile, const std::string& keyFile);
+    // threads: requests served at once (more wait for a free thread).
+    DonationServer(std::shared_ptr<DonationService> service, const std::string& certFile, const std::string& keyFile,
+                   int threads = 16);
     ~DonationServer();
     DonationServer(const DonationServer&) = delete;
     DonationServer& operator=(const DonationServer&) = delete;

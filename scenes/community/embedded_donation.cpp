@@ -69,7 +69,8 @@ bool StartDonationService() {
         return false;
     }
     auto service = std::make_shared<donation::DonationService>(*settings, std::move(store));
-    auto server = std::make_unique<donation::DonationServer>(service, cert.certFile, cert.keyFile);
+    // One player: a few threads are plenty.
+    auto server = std::make_unique<donation::DonationServer>(service, cert.certFile, cert.keyFile, 3);
     int port = server->Start("127.0.0.1", 0);
     if (port <= 0) {
         Log::Error("donation: the in-process service cannot listen on 127.0.0.1");

@@ -60,6 +60,7 @@ protected:
         StartService();
     }
     void TearDown() override {
+        if (IsSkipped() && !server) return;  // skipped before anything was set up
         WaitForReplies();
         if (server) server->Stop();
         platform::WebView::SetFactory(nullptr);
