@@ -253,8 +253,9 @@ TEST_F(RescueTest, GaugeShowsCachedValuesThenTheService) {
     // Two donations later the service says 5%: every gauge follows.
     StartService();
     SetCounts(50, 0);
+    const int64_t base = std::time(nullptr);
     for (int i = 0; i < 2; ++i) {
-        WebConnectManager::utcNow = [i] { return std::time(nullptr) - i; };
+        WebConnectManager::utcNow = [base, i] { return base - i; };
         WebConnectManager::GetInstance()->Cmd_Donate_Value_Add({});
     }
     WaitForReplies();

@@ -92,12 +92,14 @@ protected:
         return donation::OpenFoodStore("sqlite:" + dir_.path() + "/donation.db", err)->Total().value_or(-1);
     }
     void WaitForReplies() {
+        // A reply may start another request (a popup laid out again refreshes
+        // its gauge): quiet means no request for a few frames in a row.
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (WebConnectManager::InFlight() > 0 && std::chrono::steady_clock::now() < until) {
+        for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < until;) {
             h_.Frame();
+            quiet = WebConnectManager::InFlight() == 0 ? quiet + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        h_.Frames(2);
         ASSERT_EQ(WebConnectManager::InFlight(), 0);
     }
     void SetCounts(int rescued, int used, DateTime next = DateTime::MinValue()) {

@@ -71,12 +71,14 @@ protected:
     }
     // Frames until every request came back (requests take real time).
     void WaitForReplies() {
+        // A reply may start another request (a popup laid out again refreshes
+        // its gauge): quiet means no request for a few frames in a row.
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (WebConnectManager::InFlight() > 0 && std::chrono::steady_clock::now() < until) {
+        for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < until;) {
             h.Frame();
+            quiet = WebConnectManager::InFlight() == 0 ? quiet + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        h.Frames(2);
         ASSERT_EQ(WebConnectManager::InFlight(), 0);
     }
     struct Gauge {
@@ -120,8 +122,9 @@ TEST_F(WebConnectTest, GaugeAndAddAgainstTheService) {
 
     // Adds sent in different seconds each count once.
     std::vector<std::string> seen;
+    const int64_t base = std::time(nullptr);
     for (int64_t t : {1000, 1001}) {
-        WebConnectManager::utcNow = [t] { return std::time(nullptr) - t; };
+        WebConnectManager::utcNow = [base, t] { return base - t; };
         WebConnectManager::GetInstance()->Cmd_Donate_Value_Add([&](bool ok, std::string amount) {
             EXPECT_FALSE(ok);
             seen.push_back(amount);
@@ -132,7 +135,7 @@ TEST_F(WebConnectTest, GaugeAndAddAgainstTheService) {
     EXPECT_EQ(seen, (std::vector<std::string>{"0", "0"}));
     seen.clear();
     for (int64_t t : {1, 2}) {
-        WebConnectManager::utcNow = [t] { return std::time(nullptr) - t; };
+        WebConnectManager::utcNow = [base, t] { return base - t; };
         WebConnectManager::GetInstance()->Cmd_Donate_Value_Add([&](bool ok, std::string amount) {
             EXPECT_TRUE(ok);
             seen.push_back(amount);

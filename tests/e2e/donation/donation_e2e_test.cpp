@@ -90,12 +90,15 @@ protected:
         a.push_back(std::string("cipher.key=") + (withKey ? kKey : ""));
         return a;
     }
+    // A command with the X-Auth of a time `ago` seconds before the test began
+    // (one text per distinct `ago`, whatever second the command is sent in).
     platform::HttpResponse Head(int port, const std::string& cmd, int64_t ago) {
         platform::HttpClient c;
         c.SetCaFile(dir + "/s.crt");
         return c.Head("https://127.0.0.1:" + std::to_string(port) + "/api/" + cmd,
-                      {{"X-Auth", donation::MakeAuth(kKey, std::time(nullptr) - ago).value()}});
+                      {{"X-Auth", donation::MakeAuth(kKey, start - ago).value()}});
     }
+    const int64_t start = std::time(nullptr);
     std::string dir;
 };
 
