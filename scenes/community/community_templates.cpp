@@ -1,8 +1,12 @@
 #include "scenes/community/community_templates.h"
 
+#include "community/cat_rescue_popup.h"
+#include "community/donation_hooks.h"
 #include "community/notice_popup.h"
+#include "community/web_view_wrapper.h"
 #include "community/ranking_popup.h"
 #include "community/ui_badge.h"
+#include "lobby/agreement_popup.h"
 #include "lobby/nick_name_popup.h"
 #include "lobby/option_popup.h"
 #include "lobby/popup_manager.h"
@@ -11,7 +15,9 @@
 #include "online/log_analytics_manager.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/resources.h"
+#include "platform/webview/web_view.h"
 #include "progression/mission_manager.h"
+#include "progression/mission_popup.h"
 #include "runui/game_over_ui.h"
 #include "scenes/popups/popup_look.h"
 
@@ -23,6 +29,24 @@ using platform::GameObject;
 using platform::Vector2;
 
 namespace {
+
+// The terms and privacy pages in the embedded web view.
+class WebAgreementPageView : public AgreementPageView {
+public:
+    void LoadURL(const std::string& url) override {
+        if (!view_) view_ = platform::WebView::Create();
+        if (view_) view_->Load(url);
+    }
+    void Show(bool, bool, float) override {
+        if (view_) view_->Show();
+    }
+    void Hide() override {
+        if (view_) view_->Hide();
+    }
+
+private:
+    std::unique_ptr<platform::WebView> view_;
+};
 
 constexpr Color kGold = Color::FromRGB(0xF2B632);
 constexpr Color kSilver = Color::FromRGB(0xB8C4CE);
@@ -344,6 +368,7 @@ void BuildNoticePopup(GameObject* root) {
 }
 
 void RegisterCommunityTemplates() {
+    RegisterRescueTemplates();
     platform::Resources::RegisterTemplate("Popup/RankingPopup", BuildRankingPopup);
     platform::Resources::RegisterTemplate("Popup/NoticePopup", BuildNoticePopup);
 }
@@ -366,10 +391,34 @@ void WireCommunity() {
         static platform::EventSubscription s4(GameOverUI::onGameOverRestartCount,
                                               [](int n) { LogAnalyticsManager::OnGameOverRestartCount(n); });
         static platform::EventSubscription s5(OptionPopup::onPlayIntro, [] { LogAnalyticsManager::OnPlayIntro(); });
+        static platform::EventSubscription s6(CatRescuePopup::onDonation, [] { LogAnalyticsManager::OnDonation(); });
+        static platform::EventSubscription s7(WebViewWrapper::onShowCardNews,
+                                              [] { LogAnalyticsManager::OnShowCardNews(); });
     }
     GameObject* sdk = GameObject::Create("AnalyticsPushSDK");
     sdk->AddComponent<Quillon::AnalyticsPushSDK>();
     Session::pushDeviceToken = [] { return platform::analytics::Sdk().DeviceToken(); };
+    // The mission popup's event-join page, in a web view kept across scenes
+    // until the page is done.
+    MissionPopup::showJoinEvent = [](int gid, MissionPopup::MessageHandler onMessage) {
+        GameObject* holder = GameObject::Create("MissionEventWebView");
+        platform::DontDestroyOnLoad(holder);
+        auto* wrapper = holder->AddComponent<WebViewWrapper>();
+        wrapper->ShowJoinEvent(gid, std::move(onMessage));
+        platform::Weak<GameObject> keep(holder);
+        return std::function<void()>([keep] {
+            if (GameObject* g = keep.get()) {
+                if (auto* w = g->GetComponent<WebViewWrapper>()) w->Close();
+                platform::Destroy(g);
+            }
+        });
+    };
+    if (!AgreementPopup::makeWebView)
+        AgreementPopup::makeWebView = [] { return std::make_shared<WebAgreementPageView>(); };
+    // The donation gauge's dot.
+    if (!DonationHooks::reCalcDonateBadge) DonationHooks::reCalcDonateBadge = [] { BadgeManager::ReCalcDonateBadge(); };
+    if (!DonationHooks::readDonateBadge)
+        DonationHooks::readDonateBadge = [] { BadgeManager::ReadBadge(BadgeType::DONATE, ""); };
     // A player with a generated guest name is offered the nickname popup
     // from the rankings; the list is shown again once it closes.
     RankingPopup::openNickNamePopup = [](std::function<void()> done) {

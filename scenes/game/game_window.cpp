@@ -13,6 +13,8 @@
 #include "platform/render_gl/window.h"
 #include "platform/ads/ad_overlay.h"
 #include "platform/ui_imgui/ui_imgui.h"
+#include "scenes/community/community_templates.h"
+#include "scenes/community/embedded_donation.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/popups/popup_templates.h"
 #include "scenes/popups/settings_popup_templates.h"
@@ -57,11 +59,15 @@ int RunWindowedGame(std::vector<std::string>& args) {
     RegisterPopupTemplates();
     RegisterSettingsPopupTemplates();
     RegisterUpgradePopupTemplate();
+    RegisterCommunityTemplates();
+    StartDonationService();  // in-process on loopback unless donation.mode is remote
     RegisterTitleScene();
     RegisterGameScene(GameSceneOptions{});
     platform::SceneManager::LoadScene(kLobbyScene);
     if (script) script->Start();
-    return platform::RunWindowed(opts);
+    int rc = platform::RunWindowed(opts);
+    StopDonationService();
+    return rc;
 }
 
 }  // namespace Mewlark::Scenes

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/skip.h"
 #include "platform/base/strings.h"
 #include "world/mapdata/map_list_data.h"
 
@@ -93,7 +94,7 @@ void RequestClose(Display* d, Window w) {
 }
 
 TEST(MapToolWindow, ClosingWithUnsavedEditsAsksAndSavesOnTheAnswer) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
+    if (!std::getenv("DISPLAY")) MEWLARK_SKIP_OR_FAIL("no X display");
     std::string dir = (fs::temp_directory_path() / ("mewlark_maptool_close_" + std::to_string(::getpid()))).string();
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/skip.h"
 #include "platform/base/strings.h"
 #include "world/mapdata/map_list_data.h"
 
@@ -46,7 +47,7 @@ bool Reddish(int r, int g, int b) { return r > 180 && g < 150 && b < 140; }
 bool PanelGrey(int r, int g, int b) { return r < 60 && g < 60 && b < 70; }
 
 TEST(MapToolRender, ABoxSelectionTintsTheTilesInsideItAndThePanelsShow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
+    if (!std::getenv("DISPLAY")) MEWLARK_SKIP_OR_FAIL("no X display");
     std::string dir = (fs::temp_directory_path() / ("mewlark_maptool_render_" + std::to_string(::getpid()))).string();
     fs::remove_all(dir);
     fs::create_directories(dir);
