@@ -23,7 +23,7 @@ void AddSpeckles(ModelBuilder& b, Color c, float radius, float flatten, int coun
     for (int i = 0; i < count; ++i) {
         float a = seed + static_cast<float>(i) * 2.39996f;  // golden angle
         float r = 0.25f + 0.6f * std::fmod(static_cast<float>(i) * 0.618f + seed, 1.f);
-        b.Add(Mesh::Sphere(radius, 5, 3), c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0},
+        b.Add(Mesh::Sphere(radius, 4, 2), c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0},
               {1, flatten, 1});
     }
 }
@@ -37,7 +37,8 @@ const std::vector<MeshPtr>& TileTops() {
         std::vector<MeshPtr> v;
         auto slab = [](Color c) {
             ModelBuilder b;
-            b.Add(Mesh::RoundedBox({1.98f, 0.5f, 1.98f}, 0.12f, 2), c, {0, 0.75f, 0});
+            // One bevel step: the rounded look at a tenth of the triangles.
+            b.Add(Mesh::RoundedBox({1.98f, 0.5f, 1.98f}, 0.12f, 1), c, {0, 0.75f, 0});
             return b;
         };
         {
@@ -56,6 +57,9 @@ const std::vector<MeshPtr>& TileTops() {
             AddSpeckles(b, Mix(Palette::Grass, Palette::LeafDark, 0.45f), 0.1f, 0.15f, 5, 0.9f);
             v.push_back(b.BuildMesh("TileTop_Clover"));
         }
+        // Solid slabs: the faces neighbours press against them are left out
+        // when still tiles are merged.
+        for (const MeshPtr& m : v) m->fillsBounds = true;
         return v;
     }();
     return tops;
@@ -75,6 +79,7 @@ const std::vector<MeshPtr>& TileBases() {
             b.Add(Mesh::Box({1.94f, 0.07f, 1.94f}), Palette::Shade(soil, 0.08f), {0, variant == 0 ? 0.1f : 0.25f, 0});
             b.Add(Mesh::Box({1.94f, 0.05f, 1.94f}), Palette::Soften(soil, 0.12f), {0, variant == 0 ? -0.45f : -0.3f, 0});
             v.push_back(b.BuildMesh(platform::Format("TileBase_{0}", variant)));
+            v.back()->fillsBounds = true;
         }
         return v;
     }();
@@ -203,7 +208,7 @@ const std::vector<MeshPtr>& TopDecorations() {
             b.Add(Mesh::Cylinder(0.025f, 0.35f, 4), Palette::LeafDark, {0, 0.17f, 0});
             for (int i = 0; i < 5; ++i) {
                 float rad = static_cast<float>(i) * 1.2566f;
-                b.Add(Mesh::Sphere(0.07f, 5, 3), petal, {std::cos(rad) * 0.08f, 0.36f, std::sin(rad) * 0.08f}, {},
+                b.Add(Mesh::Sphere(0.07f, 4, 2), petal, {std::cos(rad) * 0.08f, 0.36f, std::sin(rad) * 0.08f}, {},
                       {1, 0.45f, 1});
             }
             b.Add(Mesh::Sphere(0.05f, 5, 3), Palette::Butter, {0, 0.38f, 0});
@@ -214,7 +219,7 @@ const std::vector<MeshPtr>& TopDecorations() {
         {
             ModelBuilder b;  // mushroom
             b.Add(Mesh::Cylinder(0.07f, 0.22f, 6), Palette::Cream, {0, 0.11f, 0});
-            b.Add(Mesh::Sphere(0.19f, 7, 4), Palette::Coral, {0, 0.24f, 0}, {}, {1, 0.6f, 1});
+            b.Add(Mesh::Sphere(0.19f, 6, 3), Palette::Coral, {0, 0.24f, 0}, {}, {1, 0.6f, 1});
             b.Add(Mesh::Sphere(0.035f, 4, 3), Palette::Snow, {0.08f, 0.33f, 0.05f});
             b.Add(Mesh::Sphere(0.03f, 4, 3), Palette::Snow, {-0.07f, 0.32f, -0.06f});
             out.push_back(b.BuildMesh("Deco_Mushroom"));
@@ -375,8 +380,8 @@ MeshPtr Fish() {
         const Color body = Color::white(), fin = Palette::Shade(Color::white(), 0.22f);
         const Color belly = Palette::Soften(Palette::Cream, 0.2f);
         ModelBuilder b;
-        b.Add(Mesh::Sphere(0.34f, 10, 6), body, {0, 0, 0.02f}, {}, {0.5f, 0.78f, 1.25f});
-        b.Add(Mesh::Sphere(0.2f, 8, 5), belly, {0, -0.1f, 0.06f}, {}, {0.75f, 0.6f, 1.7f});
+        b.Add(Mesh::Sphere(0.34f, 8, 5), body, {0, 0, 0.02f}, {}, {0.5f, 0.78f, 1.25f});
+        b.Add(Mesh::Sphere(0.2f, 6, 4), belly, {0, -0.1f, 0.06f}, {}, {0.75f, 0.6f, 1.7f});
         // A forked tail: two flat cones spread up and down.
         b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, 0.1f, -0.5f}, {-120, 0, 0}, {0.25f, 1, 1});
         b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, -0.1f, -0.5f}, {-60, 0, 0}, {0.25f, 1, 1});
@@ -384,12 +389,12 @@ MeshPtr Fish() {
         b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {0.14f, -0.1f, 0.12f}, {0, 0, -70}, {0.3f, 1, 1.2f});
         b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {-0.14f, -0.1f, 0.12f}, {0, 0, 70}, {0.3f, 1, 1.2f});
         for (float x : {-0.15f, 0.15f}) {
-            b.Add(Mesh::Sphere(0.06f, 6, 4), Palette::Charcoal, {x, 0.07f, 0.25f});
-            b.Add(Mesh::Sphere(0.022f, 4, 3), Palette::Snow, {x * 1.2f, 0.1f, 0.29f});
+            b.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Charcoal, {x, 0.07f, 0.25f});
+            b.Add(Mesh::Sphere(0.022f, 4, 2), Palette::Snow, {x * 1.2f, 0.1f, 0.29f});
         }
         // Two stripes.
-        b.Add(Mesh::Cylinder(0.28f, 0.03f, 10), fin, {0, 0.02f, -0.12f}, {90, 0, 0}, {0.62f, 1, 0.95f});
-        b.Add(Mesh::Cylinder(0.22f, 0.03f, 10), fin, {0, 0.02f, -0.28f}, {90, 0, 0}, {0.55f, 1, 0.85f});
+        b.Add(Mesh::Cylinder(0.28f, 0.03f, 8), fin, {0, 0.02f, -0.12f}, {90, 0, 0}, {0.62f, 1, 0.95f});
+        b.Add(Mesh::Cylinder(0.22f, 0.03f, 8), fin, {0, 0.02f, -0.28f}, {90, 0, 0}, {0.55f, 1, 0.85f});
         return b.BuildMesh("Fish");
     }();
     return m;
