@@ -222,6 +222,7 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
             const Color col = r->color();
             std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(r), version);
             h = Mix(Mix(h, r->mesh->id()), r->mesh->version());
+            h = Mix(Mix(Mix(h, Bits(b.center.x)), Bits(b.center.y)), Bits(b.center.z));  // a reused address is not the same placement
             h = Mix(Mix(Mix(Mix(h, Bits(col.r)), Bits(col.g)), Bits(col.b)), Bits(col.a));
             c.now.push_back({r, h, b});
             c.lastFrame = frame;
