@@ -12,10 +12,15 @@
 //
 //   bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]
 //                   [--huds tilt,joystick,buttons,new-record] [--sample-every 97]
+//   bench_autopilot --memory HOURS [--seeds 1]
+//     plays HOURS of game time on the first seed and prints the heap in use
+//     (malloc's count of bytes handed out) every ten game minutes and its
+//     growth per game hour.
 //
 // Run it on an idle machine from a RelWithDebInfo or Release build; the
 // figures are one core's (the game runs on the main thread).
 #include <cxxabi.h>
+#include <malloc.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -257,9 +262,56 @@ void PrintSites(const std::map<long long, bool>& quietFrame, int top) {
                     sorted[static_cast<size_t>(i)].first.c_str(), sorted[static_cast<size_t>(i)].second.chain.c_str());
 }
 
+// ------------------------------------------------------------ memory
+
+// The heap in use over a long run, every ten game minutes. The headless
+// runner's per-frame records for its report (cost and allocations) take
+// their room at the start, so they are in every figure alike.
+int MemoryRun(std::uint64_t seed, double hours, const std::filesystem::path& dir) {
+    constexpr long long kEvery = 60LL * 60 * 10;  // frames in ten game minutes
+    struct Point {
+        long long frame;
+        double mb;
+    };
+    std::vector<Point> points;
+    points.reserve(static_cast<size_t>(hours * 6) + 2);
+    long long frame = 0;
+    EventSubscription each(Engine::Get().onEndOfFrame, [&] {
+        if (++frame % kEvery != 0 || points.size() == points.capacity()) return;
+        points.push_back({frame, static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0)});
+    });
+    Engine::Get().Reset();
+    Mewlark::RunServices::Install(std::make_shared<Mewlark::MemoryRunServices>());
+    Mewlark::Scenes::HeadlessOptions o;
+    o.seed = seed;
+    o.autopilot = true;
+    o.seconds = hours * 3600.0;
+    o.reportFile = (dir / "report_memory.json").string();
+    std::printf("Heap in use over %.1f game hours on seed %" PRIu64 " (MB):\n", hours, seed);
+    const int rc = Mewlark::Scenes::RunHeadless(o);
+    each.Reset();
+    bool ok = false;
+    Json report = Json::parse(ReadTextFile(o.reportFile, &ok), nullptr, false);
+    for (const Point& p : points) std::printf("  %6.1f min  %8.2f MB\n", static_cast<double>(p.frame) / 3600.0, p.mb);
+    if (ok && report.is_object() && report["gameOver"].is_object())
+        std::printf("  (the run ended at %.0f m, frame %lld: %s)\n", report["gameOver"].value("distance", 0.0),
+                    report["gameOver"].value("frame", 0LL), report["gameOver"].value("cause", std::string()).c_str());
+    // Growth per game hour from the 20-minute mark (past the pools' warm-up) to the last point.
+    if (points.size() >= 3) {
+        const Point& a = points[1];
+        const Point& b = points.back();
+        const double h = static_cast<double>(b.frame - a.frame) / 216000.0;
+        if (h > 0) std::printf("  growth from %.0f to %.0f min: %.3f MB a game hour\n", a.frame / 3600.0, b.frame / 3600.0, (b.mb - a.mb) / h);
+    }
+    Mewlark::RunServices::Install(nullptr);
+    std::filesystem::remove_all(dir);
+    return rc == 0 ? 0 : 1;
+}
+
 void Usage() {
     std::fputs("usage: bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]\n"
-               "                       [--huds tilt,joystick,buttons,new-record] [--sample-every 97]\n",
+               "                       [--huds tilt,joystick,buttons,new-record] [--sample-every 97]\n"
+               "       bench_autopilot --memory HOURS [--seeds N]\n",
                stderr);
 }
 }  // namespace
@@ -268,6 +320,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> seeds{1, 2, 3, 4, 5};
     double maxDistance = 5000;
     int topSites = 12;
+    double memoryHours = 0;
     // The HUDs measured: a steering type, and whether a record the run does
     // not reach is stored (the best-score row) or none (the new-record marker).
     struct Hud {
@@ -308,6 +361,13 @@ int main(int argc, char** argv) {
                 }
                 huds.push_back(*it);
             }
+        } else if (a == "--memory" && more) {
+            auto v = ParseDouble(argv[++i]);
+            if (!v || *v <= 0) {
+                std::fprintf(stderr, "bench_autopilot: --memory expects game hours, such as 2\n");
+                return 2;
+            }
+            memoryHours = *v;
         } else if (a == "--sample-every" && more) {
             auto v = ParseInt(argv[++i]);
             if (!v || *v < 1) {
@@ -339,6 +399,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Mewlark::Scenes::g_allocationCounter = &g_allocations;
+    if (memoryHours > 0) return MemoryRun(seeds.front(), memoryHours, dir);
 
     // Frames are counted from each run's first; some of them take call
     // stacks, from the start of the frame to the start of the next (what

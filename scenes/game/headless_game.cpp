@@ -92,7 +92,12 @@ int RunHeadless(const HeadlessOptions& o) {
     std::vector<double> costMs;
     std::vector<long long> allocs;
     std::vector<bool> quiet;  // frames that placed and took back nothing
-    costMs.reserve(static_cast<size_t>(std::min<long long>(limit, 200000)));
+    // The per-frame records take their room at the start (up to about four
+    // and a half hours of frames), so a long run's memory stays flat.
+    const size_t recordRoom = static_cast<size_t>(std::min<long long>(limit, 1000000));
+    costMs.reserve(recordRoom);
+    allocs.reserve(recordRoom);
+    quiet.reserve(recordRoom);
     long long frames = 0;
     double pilotSeconds = 0;
     // The objects the world has handed out (as a count and a sum of their
