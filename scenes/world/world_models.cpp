@@ -1,6 +1,8 @@
 #include "scenes/world/world_models.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/base/strings.h"
 #include "platform/render/sample_models.h"
@@ -17,14 +19,82 @@ namespace {
 
 Color Mix(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
 
-// Small dots or patches half sunk into a tile top, laid out on a fixed
-// pattern so every copy of a variant looks the same.
+// A convex polygon of a shape centred on the origin, as a fan facing away
+// from the centre, with its own flat normal.
+void AddFace(Mesh& m, std::initializer_list<Vector3> corners) {
+    std::vector<Vector3> p(corners);
+    Vector3 centre{};
+    for (const Vector3& v : p) centre = centre + v;
+    centre = centre / static_cast<float>(p.size());
+    Vector3 n = Vector3::Cross(p[1] - p[0], p[2] - p[0]).normalized();
+    if (Vector3::Dot(n, centre) < 0) {
+        std::reverse(p.begin(), p.end());
+        n = n * -1.f;
+    }
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (const Vector3& v : p) {
+        m.vertices.push_back(v);
+        m.normals.push_back(n);
+    }
+    for (std::uint32_t i = 1; i + 1 < p.size(); ++i) {
+        m.indices.push_back(base);
+        m.indices.push_back(base + i);
+        m.indices.push_back(base + i + 1);
+    }
+}
+
+// A slab whose four top edges are cut at 45 degrees by `cut` (mitred at
+// the corners); the sides and the bottom stay square: 20 triangles, the
+// low-poly rounded top of a tile (the sides meet the neighbours' and are
+// hidden between them).
+platform::MeshPtr BevelledSlab(Vector3 size, float cut) {
+    auto m = std::make_shared<Mesh>("BevelledSlab");
+    const float hx = size.x * 0.5f, hy = size.y * 0.5f, hz = size.z * 0.5f;
+    const float ix = hx - cut, iz = hz - cut, ey = hy - cut;
+    AddFace(*m, {{-ix, hy, -iz}, {ix, hy, -iz}, {ix, hy, iz}, {-ix, hy, iz}});       // top
+    AddFace(*m, {{-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, -hy, hz}, {-hx, -hy, hz}});   // bottom
+    for (float s : {-1.f, 1.f}) {
+        AddFace(*m, {{s * ix, hy, -iz}, {s * hx, ey, -hz}, {s * hx, ey, hz}, {s * ix, hy, iz}});    // bevel along z
+        AddFace(*m, {{-ix, hy, s * iz}, {-hx, ey, s * hz}, {hx, ey, s * hz}, {ix, hy, s * iz}});    // bevel along x
+        AddFace(*m, {{s * hx, -hy, -hz}, {s * hx, ey, -hz}, {s * hx, ey, hz}, {s * hx, -hy, hz}});  // side x
+        AddFace(*m, {{-hx, -hy, s * hz}, {-hx, ey, s * hz}, {hx, ey, s * hz}, {hx, -hy, s * hz}});  // side z
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+// A low four-sided point standing on y 0 (its base hidden in the surface).
+platform::MeshPtr Speck(float radius, float height) {
+    auto m = std::make_shared<Mesh>("Speck");
+    const Vector3 apex{0, height, 0};
+    const Vector3 c[4] = {{radius, -0.01f, 0}, {0, -0.01f, radius}, {-radius, -0.01f, 0}, {0, -0.01f, -radius}};
+    for (int i = 0; i < 4; ++i) {
+        // Outward from the point's own centre (a little below the apex).
+        const Vector3 a = c[i], b = c[(i + 1) % 4];
+        Vector3 n = Vector3::Cross(b - a, apex - a);
+        const Vector3 out = (a + b) * 0.5f;
+        const auto base = static_cast<std::uint32_t>(m->vertices.size());
+        const bool flip = Vector3::Dot(n, out) < 0;
+        if (flip) n = n * -1.f;
+        n = n.normalized();
+        for (const Vector3& v : {a, flip ? apex : b, flip ? b : apex}) {
+            m->vertices.push_back(v);
+            m->normals.push_back(n);
+        }
+        for (std::uint32_t k = 0; k < 3; ++k) m->indices.push_back(base + k);
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+// Small dots or patches in a tile top, laid out on a fixed pattern so every
+// copy of a variant looks the same.
 void AddSpeckles(ModelBuilder& b, Color c, float radius, float flatten, int count, float seed) {
+    static const platform::MeshPtr speck = Speck(1.f, 1.f);
     for (int i = 0; i < count; ++i) {
         float a = seed + static_cast<float>(i) * 2.39996f;  // golden angle
         float r = 0.25f + 0.6f * std::fmod(static_cast<float>(i) * 0.618f + seed, 1.f);
-        b.Add(Mesh::Sphere(radius, 4, 2), c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0},
-              {1, flatten, 1});
+        b.Add(speck, c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0}, {radius, radius * flatten, radius});
     }
 }
 
@@ -37,8 +107,8 @@ const std::vector<MeshPtr>& TileTops() {
         std::vector<MeshPtr> v;
         auto slab = [](Color c) {
             ModelBuilder b;
-            // One bevel step: the rounded look at a tenth of the triangles.
-            b.Add(Mesh::RoundedBox({1.98f, 0.5f, 1.98f}, 0.12f, 1), c, {0, 0.75f, 0});
+            // Top edges cut once: the rounded look at a fifteenth of the triangles.
+            b.Add(BevelledSlab({1.98f, 0.5f, 1.98f}, 0.12f), c, {0, 0.75f, 0});
             return b;
         };
         {
