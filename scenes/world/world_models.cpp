@@ -94,7 +94,8 @@ void AddSpeckles(ModelBuilder& b, Color c, float radius, float flatten, int coun
     for (int i = 0; i < count; ++i) {
         float a = seed + static_cast<float>(i) * 2.39996f;  // golden angle
         float r = 0.25f + 0.6f * std::fmod(static_cast<float>(i) * 0.618f + seed, 1.f);
-        b.Add(speck, c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0}, {radius, radius * flatten, radius});
+        // A low point half as wide again as the dot it stands for: about the same patch of colour, lit as from above.
+        b.Add(speck, c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0}, {radius * 1.5f, radius * flatten * 0.4f, radius * 1.5f});
     }
 }
 
