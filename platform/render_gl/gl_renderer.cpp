@@ -1,3 +1,9 @@
+// Index:
+//   [SECTION] programs, GPU meshes and textures
+//   [SECTION] set-up and the GPU copies of meshes and textures
+//   [SECTION] frames and cameras (lights, clear, the draw order)
+//   [SECTION] sky, instances and lit meshes
+//   [SECTION] particles, lines and 3D labels
 #include "platform/render_gl/gl_renderer.h"
 
 #include <epoxy/gl.h>
@@ -6,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
 
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
@@ -15,8 +20,8 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/text_label_3d.h"
-#include "platform/render_gl/gl_shaders.h"
 #include "platform/render/draw_planner.h"
+#include "platform/render_gl/gl_shaders.h"
 
 namespace platform {
 
@@ -64,6 +69,7 @@ unsigned NextCodepoint(const std::string& s, size_t& i) {
 }
 }  // namespace
 
+// [SECTION] programs, GPU meshes and textures
 struct GLRenderer::Program {
     GLuint id = 0;
     std::unordered_map<std::string, GLint> locs;
@@ -139,6 +145,7 @@ struct GLRenderer::Frame {
     Color lightColor = Color::black();
 };
 
+// [SECTION] set-up and the GPU copies of meshes and textures
 GLRenderer::GLRenderer() : planner_(std::make_unique<DrawPlanner>()) {}
 GLRenderer::~GLRenderer() { Shutdown(); }
 
@@ -299,6 +306,7 @@ void GLRenderer::Purge() {
     }
 }
 
+// [SECTION] frames and cameras (lights, clear, the draw order)
 void GLRenderer::RenderEmpty(int width, int height, Color c) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -435,6 +443,7 @@ void GLRenderer::DrawCamera(const Camera& cam, int fbW, int fbH) {
     glDisable(GL_BLEND);
 }
 
+// [SECTION] sky, instances and lit meshes
 void GLRenderer::DrawSky(const Frame& f) {
     glUseProgram(sky_->id);
     Matrix4x4 inv = f.viewProj.Inverse();
@@ -555,6 +564,7 @@ void GLRenderer::DrawBatches(const std::vector<DrawBatch>& batches, bool transpa
     glDisable(GL_BLEND);
 }
 
+// [SECTION] particles, lines and 3D labels
 void GLRenderer::DrawParticles(const Frame& f) {
     scratch_.clear();
     int additiveFrom = -1;

@@ -1,10 +1,10 @@
 #pragma once
 // Draws the render layer's components with OpenGL 3.3 core: for each active
-// camera (in depth order) the sky, every active renderer it sees, grouped by
-// mesh and material into instanced draws (the colour override travels per
-// instance), immediate meshes and lines, transparent renderers far to near,
-// particles and 3D labels. Lighting: one directional light, up to eight point
-// lights nearest the camera, hemisphere ambient, rim light and distance fog.
+// camera (in depth order) what its DrawPlanner decides (chunk meshes of still
+// renderers, instanced moving ones, opaque near to far), the sky behind them
+// at the far depth, lines, transparent draws far to near, particles and 3D
+// labels. Lighting: one directional light, up to eight point lights nearest
+// the camera, hemisphere ambient, rim light and distance fog.
 //
 // Needs a current GL context; the window owns one renderer.
 #include <cstdint>
