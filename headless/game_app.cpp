@@ -141,6 +141,10 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
             rest.push_back("--input");
             rest.push_back(h.inputFile);
         }
+        if (h.frames >= 0) {  // and stops after --frames N as the headless game does
+            rest.push_back("--frames");
+            rest.push_back(std::to_string(h.frames));
+        }
         rc = windowed(rest);
     }
     Engine::Get().Reset();

@@ -109,7 +109,13 @@ int RunHeadless(const HeadlessOptions& o) {
                                      : 60LL * 60 * 30;  // half an hour of play at most
     std::vector<double> costMs;
     std::vector<long long> allocs;
-    costMs.reserve(static_cast<size_t>(std::min<long long>(limit, 200000)));
+    std::vector<bool> quiet;  // frames that placed and took back nothing
+    // The per-frame records take their room at the start (up to about four
+    // and a half hours of frames), so a long run's memory stays flat.
+    const size_t recordRoom = static_cast<size_t>(std::min<long long>(limit, 1000000));
+    costMs.reserve(recordRoom);
+    allocs.reserve(recordRoom);
+    quiet.reserve(recordRoom);
     long long frames = 0;
     double pilotSeconds = 0;
     // The objects the world has handed out (as a count and a sum of their
@@ -139,7 +145,8 @@ int RunHeadless(const HeadlessOptions& o) {
         return static_cast<long long>(mc.mapTilePool.TotalCount() + mc.fishPool.TotalCount() + mc.boxPool.TotalCount());
     };
     for (; frames < limit && !App::quitRequested(); ++frames) {
-        auto world0 = o.frameLog ? worldState() : std::pair<std::uintptr_t, std::uintptr_t>{};
+        const bool watchWorld = o.frameLog || g_allocationCounter;
+        auto world0 = watchWorld ? worldState() : std::pair<std::uintptr_t, std::uintptr_t>{};
         long long a0 = g_allocationCounter ? g_allocationCounter->load() : 0;
         auto t0 = std::chrono::steady_clock::now();
         engine.Frame(1.0 / 60.0);
@@ -152,10 +159,12 @@ int RunHeadless(const HeadlessOptions& o) {
         if (pilot) pilotSeconds = pilot->seconds;
         costMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() - pilotMs);
         allocs.push_back(g_allocationCounter ? g_allocationCounter->load() - a0 : 0);
+        const bool changed = watchWorld && worldState() != world0;
+        if (g_allocationCounter) quiet.push_back(!changed);
         if (o.frameLog) {
             o.frameLog->costMs.push_back(costMs.back());
             o.frameLog->allocations.push_back(allocs.back());
-            o.frameLog->worldChanged.push_back(worldState() != world0);
+            o.frameLog->worldChanged.push_back(changed);
         }
         if (o.traceEvery > 0 && frames % o.traceEvery == 0 && GameManager_InGame::instance &&
             GameManager_InGame::instance->playerController) {
@@ -224,9 +233,23 @@ int RunHeadless(const HeadlessOptions& o) {
             zeroFrames += allocs[i] == 0;
         }
         size_t n = allocs.size() > warm ? allocs.size() - warm : 0;
+        // Frames that place nothing (no tile, fish or box handed out or
+        // taken back, no map begun) should allocate nothing at all.
+        long long quietTotal = 0, quietFrames = 0, quietNone = 0, quietMax = 0;
+        for (size_t i = warm; i < allocs.size() && i < quiet.size(); ++i) {
+            if (!quiet[i]) continue;
+            ++quietFrames;
+            quietTotal += allocs[i];
+            quietNone += allocs[i] == 0;
+            quietMax = std::max(quietMax, allocs[i]);
+        }
         report["allocationsPerFrame"] = {{"mean", n ? static_cast<double>(total) / static_cast<double>(n) : 0},
                                          {"framesWithNone", zeroFrames},
-                                         {"frames", n}};
+                                         {"frames", n},
+                                         {"quiet", {{"frames", quietFrames},
+                                                    {"mean", quietFrames ? static_cast<double>(quietTotal) / static_cast<double>(quietFrames) : 0},
+                                                    {"framesWithNone", quietNone},
+                                                    {"max", quietMax}}}};
     }
     std::string text = report.dump(2) + "\n";
     if (o.reportFile.empty()) {

@@ -1,6 +1,8 @@
 // bench_autopilot: the autopilot plays the headless game (in this process, as
 // `mewlark --headless --autopilot` does) on seeds 1 to 5 for up to 5,000 m
-// each. Prints, per seed and over all seeds, the distance reached, the cost
+// each, once with each steering type's HUD (tilt, joystick, buttons) and a
+// stored record the run does not reach (so the best-score row stays shown),
+// then with the buttons and no record (the new-record marker from the start). Prints, per seed and over all seeds, the distance reached, the cost
 // of game logic and physics per frame (mean, p50, p99, max in ms, the
 // autopilot's thinking left out) and the heap allocations per frame after
 // the warm-up, in all frames and in the frames that place nothing (the world
@@ -9,10 +11,16 @@
 // where their allocations come from.
 //
 //   bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]
+//                   [--huds tilt,joystick,buttons,new-record] [--sample-every 97]
+//   bench_autopilot --memory HOURS [--seeds 1]
+//     plays HOURS of game time on the first seed and prints the heap in use
+//     (malloc's count of bytes handed out) every ten game minutes and its
+//     growth per game hour.
 //
 // Run it on an idle machine from a RelWithDebInfo or Release build; the
 // figures are one core's (the game runs on the main thread).
 #include <cxxabi.h>
+#include <malloc.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -38,6 +46,7 @@
 #include "platform/core/event.h"
 #include "platform/core/prefs.h"
 #include "headless/headless_game.h"
+#include "run/run_services.h"
 
 // ------------------------------------------------------------ the allocator
 // Counts every allocation; while `g_sampling` is on (some frames of a run),
@@ -91,9 +100,9 @@ using Mewlark::Scenes::HeadlessFrameLog;
 // Frames before this are the warm-up (scene start, pools, the base of the
 // run): the same two seconds the game's report leaves out.
 constexpr size_t kWarmUp = 120;
-// Call stacks are taken in every kSampleEvery-th frame from kSampleFrom on.
+// Call stacks are taken in every g_sampleEvery-th frame from kSampleFrom on.
 constexpr long long kSampleFrom = 600;
-constexpr long long kSampleEvery = 97;
+long long g_sampleEvery = 97;
 
 struct Figures {
     std::vector<double> cost;        // ms, frames after the warm-up
@@ -253,8 +262,57 @@ void PrintSites(const std::map<long long, bool>& quietFrame, int top) {
                     sorted[static_cast<size_t>(i)].first.c_str(), sorted[static_cast<size_t>(i)].second.chain.c_str());
 }
 
+// ------------------------------------------------------------ memory
+
+// The heap in use over a long run, every ten game minutes. The headless
+// runner's per-frame records for its report (cost and allocations) take
+// their room at the start, so they are in every figure alike.
+int MemoryRun(std::uint64_t seed, double hours, const std::filesystem::path& dir) {
+    constexpr long long kEvery = 60LL * 60 * 10;  // frames in ten game minutes
+    struct Point {
+        long long frame;
+        double mb;
+    };
+    std::vector<Point> points;
+    points.reserve(static_cast<size_t>(hours * 6) + 2);
+    long long frame = 0;
+    EventSubscription each(Engine::Get().onEndOfFrame, [&] {
+        if (++frame % kEvery != 0 || points.size() == points.capacity()) return;
+        points.push_back({frame, static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0)});
+    });
+    Engine::Get().Reset();
+    Mewlark::RunServices::Install(std::make_shared<Mewlark::MemoryRunServices>());
+    Mewlark::Scenes::HeadlessOptions o;
+    o.seed = seed;
+    o.autopilot = true;
+    o.seconds = hours * 3600.0;
+    o.reportFile = (dir / "report_memory.json").string();
+    std::printf("Heap in use over %.1f game hours on seed %" PRIu64 " (MB):\n", hours, seed);
+    const int rc = Mewlark::Scenes::RunHeadless(o);
+    each.Reset();
+    bool ok = false;
+    Json report = Json::parse(ReadTextFile(o.reportFile, &ok), nullptr, false);
+    for (const Point& p : points) std::printf("  %6.1f min  %8.2f MB\n", static_cast<double>(p.frame) / 3600.0, p.mb);
+    if (ok && report.is_object() && report["gameOver"].is_object())
+        std::printf("  (the run ended at %.0f m, frame %lld: %s)\n", report["gameOver"].value("distance", 0.0),
+                    report["gameOver"].value("frame", 0LL), report["gameOver"].value("cause", std::string()).c_str());
+    // Growth per game hour from the 20-minute mark (past the pools' warm-up) to the last point.
+    if (points.size() >= 3) {
+        const Point& a = points[1];
+        const Point& b = points.back();
+        const double h = static_cast<double>(b.frame - a.frame) / 216000.0;
+        if (h > 0) std::printf("  growth from %.0f to %.0f min: %.3f MB a game hour\n", a.frame / 3600.0, b.frame / 3600.0, (b.mb - a.mb) / h);
+    }
+    Mewlark::RunServices::Install(nullptr);
+    std::filesystem::remove_all(dir);
+    return rc == 0 ? 0 : 1;
+}
+
 void Usage() {
-    std::fputs("usage: bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]\n", stderr);
+    std::fputs("usage: bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]\n"
+               "                       [--huds tilt,joystick,buttons,new-record] [--sample-every 97]\n"
+               "       bench_autopilot --memory HOURS [--seeds N]\n",
+               stderr);
 }
 }  // namespace
 
@@ -262,6 +320,19 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> seeds{1, 2, 3, 4, 5};
     double maxDistance = 5000;
     int topSites = 12;
+    double memoryHours = 0;
+    // The HUDs measured: a steering type, and whether a record the run does
+    // not reach is stored (the best-score row) or none (the new-record marker).
+    struct Hud {
+        std::string name;
+        Mewlark::RunControlType control;
+        bool record;
+    };
+    const std::vector<Hud> knownHuds{{"tilt", Mewlark::RunControlType::Tilt, true},
+                                     {"joystick", Mewlark::RunControlType::Joystick, true},
+                                     {"buttons", Mewlark::RunControlType::Button, true},
+                                     {"new-record", Mewlark::RunControlType::Button, false}};
+    std::vector<Hud> huds = knownHuds;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
@@ -280,6 +351,30 @@ int main(int argc, char** argv) {
                 return 2;
             }
             maxDistance = *v;
+        } else if (a == "--huds" && more) {
+            huds.clear();
+            for (const std::string& name : Split(argv[++i], ',')) {
+                auto it = std::find_if(knownHuds.begin(), knownHuds.end(), [&](const Hud& h) { return h.name == name; });
+                if (it == knownHuds.end()) {
+                    std::fprintf(stderr, "bench_autopilot: --huds takes tilt, joystick, buttons, new-record\n");
+                    return 2;
+                }
+                huds.push_back(*it);
+            }
+        } else if (a == "--memory" && more) {
+            auto v = ParseDouble(argv[++i]);
+            if (!v || *v <= 0) {
+                std::fprintf(stderr, "bench_autopilot: --memory expects game hours, such as 2\n");
+                return 2;
+            }
+            memoryHours = *v;
+        } else if (a == "--sample-every" && more) {
+            auto v = ParseInt(argv[++i]);
+            if (!v || *v < 1) {
+                std::fprintf(stderr, "bench_autopilot: --sample-every expects a whole number from 1\n");
+                return 2;
+            }
+            g_sampleEvery = *v;
         } else if (a == "--sites" && more) {
             auto v = ParseInt(argv[++i]);
             topSites = v ? static_cast<int>(*v) : topSites;
@@ -304,6 +399,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Mewlark::Scenes::g_allocationCounter = &g_allocations;
+    if (memoryHours > 0) return MemoryRun(seeds.front(), memoryHours, dir);
 
     // Frames are counted from each run's first; some of them take call
     // stacks, from the start of the frame to the start of the next (what
@@ -312,7 +408,7 @@ int main(int argc, char** argv) {
     EventSubscription frameStart(engine.onFrameStart, [] {
         ++g_frame;
         // A frame is sampled only while the buffer has room for all of it.
-        g_sampling = g_frame >= kSampleFrom && g_frame % kSampleEvery == 0 && g_sampledFrameCount < kMaxSampledFrames &&
+        g_sampling = g_frame >= kSampleFrom && g_frame % g_sampleEvery == 0 && g_sampledFrameCount < kMaxSampledFrames &&
                      g_sampleCount + 1000 < kMaxSamples;
         if (g_sampling) g_sampledFrames[g_sampledFrameCount++] = g_frame;
     });
@@ -322,13 +418,27 @@ int main(int argc, char** argv) {
     std::printf("allocs: heap allocations per frame, in all frames and in the quiet frames (those that place nothing)\n\n");
     std::printf("%-8s %9s %8s %7s %7s %7s %7s %9s %8s %9s %8s %9s\n", "seed", "distance", "frames", "mean", "p50", "p99", "max",
                 "allocs", "quiet", "allocs", "none", "think ms");
+    int failures = 0;
+    std::map<long long, bool> sampled;  // sampled frames (of all runs): whether they place nothing
+    int runIndex = 0;
+    struct HudRow {
+        std::string name;
+        Figures all;
+    };
+    std::vector<HudRow> hudRows;
+    for (const Hud& hud : huds) {
+    std::printf("-- HUD: %s%s\n", hud.name.c_str(), hud.record ? " (best-score row shown)" : "");
     Figures all;
     double distanceSum = 0, thinkingSum = 0;
-    std::map<long long, bool> sampled;  // sampled frames (of all runs): whether they place nothing
-    int failures = 0;
+    int hudFailures = 0;
     for (std::uint64_t seed : seeds) {
         engine.Reset();
         g_frame = -1;
+        ++runIndex;
+        auto services = std::make_shared<Mewlark::MemoryRunServices>();
+        services->controlType = hud.control;
+        services->maxMoveRecord = hud.record ? static_cast<float>(maxDistance * 10 + 1000) : 0.f;
+        Mewlark::RunServices::Install(services);
         int sampleBase = g_sampleCount, frameBase = g_sampledFrameCount;
         HeadlessFrameLog log;
         Mewlark::Scenes::HeadlessOptions o;
@@ -341,6 +451,7 @@ int main(int argc, char** argv) {
         if (Mewlark::Scenes::RunHeadless(o) != 0) {
             std::fprintf(stderr, "bench_autopilot: seed %" PRIu64 ": the headless game failed\n", seed);
             ++failures;
+            ++hudFailures;
             continue;
         }
         bool ok = false;
@@ -354,7 +465,7 @@ int main(int argc, char** argv) {
             if (!log.worldChanged[i]) f.quiet.push_back(log.allocations[i]);
         }
         // This run's sampled frames, numbered apart from other runs'.
-        const long long runBase = static_cast<long long>(seed) * 10'000'000LL;
+        const long long runBase = static_cast<long long>(runIndex) * 10'000'000LL;
         for (int i = frameBase; i < g_sampledFrameCount; ++i) {
             long long frame = g_sampledFrames[i];
             sampled[runBase + frame] = static_cast<size_t>(frame) < log.worldChanged.size() && !log.worldChanged[static_cast<size_t>(frame)];
@@ -371,8 +482,17 @@ int main(int argc, char** argv) {
         distanceSum += distance;
         thinkingSum += thinking;
     }
-    size_t runs = seeds.size() - static_cast<size_t>(failures);
+    size_t runs = seeds.size() - static_cast<size_t>(hudFailures);
     if (runs > 0) PrintRow("all", distanceSum / static_cast<double>(runs), all, thinkingSum / static_cast<double>(runs));
+    hudRows.push_back({hud.name, std::move(all)});
+    }
+    Mewlark::RunServices::Install(nullptr);
+    std::printf("\nQuiet frames (that place nothing) by HUD: allocations a frame, and the share with none\n");
+    for (const HudRow& r : hudRows)
+        std::printf("  %-11s %8zu quiet frames  %7.3f allocations a frame  %6.2f%% with none  max %lld\n", r.name.c_str(),
+                    r.all.quiet.size(), Mean(r.all.quiet),
+                    r.all.quiet.empty() ? 0.0 : 100.0 * static_cast<double>(Zeros(r.all.quiet)) / static_cast<double>(r.all.quiet.size()),
+                    r.all.quiet.empty() ? 0LL : *std::max_element(r.all.quiet.begin(), r.all.quiet.end()));
     std::printf("(* the run ended before the distance; distance of 'all' is the mean; none: share of the quiet\n"
                 " frames that allocate nothing; think ms: the autopilot's own time per frame)\n");
     PrintSites(sampled, topSites);

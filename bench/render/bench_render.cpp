@@ -1,26 +1,43 @@
-// Frame cost of a run-like scene against an empty frame, in one window.
+// Frame cost of the game's run against an empty frame, in one window.
 //
-// The scene: 1,500 tiles (three tile meshes, one material: a few instanced
-// draws), 100 fish sharing one colour override, 30 trees, 5 point lights and
-// a directional light, linear fog over the sky gradient, and a HUD of 20
-// Dear ImGui widgets. The empty frame clears and swaps and nothing else.
+// Cases, each timed in the same window one after the other:
+//   run        the game scene itself (its world, camera, fog, lights and run
+//              HUD) with the autopilot playing, after a warm-up that covers
+//              the loading cover and the countdown;
+//   synthetic  a stand-in of a run: 1,500 tiles, 100 fish with one colour
+//              override, 30 trees, 5 point lights, fog, 20 Dear ImGui widgets;
+//   empty      clear and swap, nothing else.
 // Each frame is timed from event polling to the end of the GPU's work
-// (glFinish after the swap).
+// (glFinish after the swap); the draw part (scene, HUD, swap, finish) is
+// also printed on its own.
 //
-//   bench_render [--frames N] [--window-size WxH] [--screenshot PATH]
-//   (default 300 frames at 720x1280; the screenshot is of the first timed frame)
-// Prints both frame times (mean and median, ms), their ratio, and the draw
-// calls, instances and triangles of one scene frame.
+//   bench_render [--frames N] [--warmup N] [--seed N] [--case run|synthetic|all]
+//                [--window-size WxH] [--screenshot PATH]
+//   (default 300 timed frames a case at 720x1280, 300 warm-up frames of the
+//   run; the screenshot is of the run's first timed frame)
+// Prints per case the frame time (mean, median, p95 in ms), its ratio to the
+// empty frame, and per frame the triangles, draw calls (all, and those of the
+// world's meshes) and instances.
 #include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/ads/ad_overlay.h"
+#include "platform/base/config.h"
+#include "platform/base/log.h"
+#include "platform/base/strings.h"
 #include "platform/core/engine.h"
+#include "platform/core/prefs.h"
+#include "platform/core/random.h"
+#include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -28,10 +45,16 @@
 #include "platform/render/render_settings.h"
 #include "scenes/art/sample_models.h"
 #include "platform/render_gl/window.h"
+#include "platform/ui_imgui/ui_imgui.h"
+#include "headless/autopilot.h"
+#include "scenes/game/game_scene.h"
+#include "scenes/popups/popup_templates.h"
 
 using namespace platform;
 
 namespace {
+
+// ------------------------------------------------------ the synthetic scene
 
 struct Spin : Component {
     void Update() override { transform()->Rotate({0, 120 * Time::deltaTime, 0}); }
@@ -42,9 +65,10 @@ struct Dolly : Component {
     void LateUpdate() override { transform()->Translate({0, 0, 12 * Time::deltaTime}, true); }
 };
 
-int tilesMade = 0, fishMade = 0, treesMade = 0, lightsMade = 0;
+bool g_syntheticHud = false;
 
-void BuildRun() {
+void BuildSynthetic() {
+    RenderSettings::ResetToDefaults();
     RenderSettings::fog = true;
     RenderSettings::fogStartDistance = 30;
     RenderSettings::fogEndDistance = 90;
@@ -66,13 +90,12 @@ void BuildRun() {
                                       SampleModels::Tile(Palette::Moss).BuildMesh("TileB"),
                                       SampleModels::Tile(Palette::Soften(Palette::Grass, 0.2f)).BuildMesh("TileC")};
     auto mat = ModelBuilder::VertexColorMaterial();
-    // Nine lanes, rows ahead: 1,500 tiles at the tile height of the game (y 8).
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 1500; ++i) {  // nine lanes, rows ahead, at the game's tile height (y 8)
         int lane = i % 9 - 4, row = i / 9;
         GameObject* t = GameObject::Create("Tile");
         t->transform()->SetPosition({float(lane) * 2.f, 8.f, float(row) * 2.f});
-        t->AddComponent<MeshRenderer>(tiles[(lane * 7 + row * 3) % 3 < 0 ? 0 : (lane * 7 + row * 3) % 3], mat);
-        ++tilesMade;
+        int k = (lane * 7 + row * 3) % 3;
+        t->AddComponent<MeshRenderer>(tiles[k < 0 ? 0 : k], mat);
     }
     auto fishMesh = SampleModels::Fish(Color::white(), Palette::Lavender).BuildMesh("Fish");
     auto fishMat = Material::Create("Fish", Palette::Sky);
@@ -81,28 +104,26 @@ void BuildRun() {
     for (int i = 0; i < 100; ++i) {
         GameObject* f = GameObject::Create("Fish");
         f->transform()->SetPosition({float(i % 5 - 2) * 2.f, 9.f, 6.f + float(i) * 1.5f});
-        auto* r = f->AddComponent<MeshRenderer>(fishMesh, fishMat);
-        r->SetPropertyBlock(bonus);
+        f->AddComponent<MeshRenderer>(fishMesh, fishMat)->SetPropertyBlock(bonus);
         f->AddComponent<Spin>();
-        ++fishMade;
     }
     std::shared_ptr<Mesh> trees[2] = {SampleModels::Tree(0).BuildMesh("Pine"), SampleModels::Tree(1).BuildMesh("Bush")};
     for (int i = 0; i < 30; ++i) {
         GameObject* t = GameObject::Create("Tree");
         t->transform()->SetPosition({(i % 2 ? -1.f : 1.f) * (0.5f + float(i % 3)), 8.f, 10.f + float(i) * 6.f});
         t->AddComponent<MeshRenderer>(trees[i % 2], mat);
-        ++treesMade;
     }
     for (int i = 0; i < 5; ++i) {
         GameObject* l = GameObject::Create("Lamp");
         l->transform()->SetPosition({float(i % 3 - 1) * 3.f, 10.f, 8.f + float(i) * 9.f});
         l->AddComponent<Light>(LightType::Point, i % 2 ? Palette::Butter : Palette::Rose, 1.f, 6.f);
-        ++lightsMade;
     }
+    g_syntheticHud = true;
 }
 
 // Twenty widgets, like a run HUD: counters, a distance, buttons, bars.
-void DrawHud() {
+void DrawSyntheticHud() {
+    if (!g_syntheticHud) return;
     ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
     ImGui::Begin("hud", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
     static float values[4] = {0.2f, 0.5f, 0.7f, 0.9f};
@@ -122,23 +143,109 @@ void DrawHud() {
     ImGui::End();
 }
 
-struct Timing {
-    double mean = 0, median = 0;
+// ---------------------------------------------------------------- timing
+
+struct Figures {
+    std::vector<double> frameMs, drawMs;
+    double triangles = 0, drawCalls = 0, meshDrawCalls = 0, instances = 0, uiDrawCalls = 0, chunks = 0, rebuilds = 0;
+    int frames = 0;
+    void Add(double frame, double draw, const RenderStats& s) {
+        frameMs.push_back(frame);
+        drawMs.push_back(draw);
+        triangles += s.triangles;
+        drawCalls += s.drawCalls;
+        meshDrawCalls += s.meshDrawCalls;
+        instances += s.instances;
+        uiDrawCalls += s.uiDrawCalls;
+        chunks += s.chunks;
+        rebuilds += s.chunkRebuilds;
+        ++frames;
+    }
 };
-Timing Summarise(std::vector<double> ms) {
-    Timing t;
-    if (ms.empty()) return t;
-    for (double v : ms) t.mean += v;
-    t.mean /= double(ms.size());
-    std::sort(ms.begin(), ms.end());
-    t.median = ms[ms.size() / 2];
-    return t;
+
+double Mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / double(v.size());
+}
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5))];
+}
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// Runs `frames` frames of whatever the engine holds; times those after `skip`.
+Figures TimeFrames(Window& window, int skip, int frames, const std::string& screenshot) {
+    Figures f;
+    for (int i = 0; i < skip + frames; ++i) {
+        auto t0 = Clock::now();
+        window.PollEvents();
+        Engine::Get().Frame(1.0 / 60.0);
+        auto t1 = Clock::now();
+        window.Render();
+        if (i == skip && !screenshot.empty()) window.SaveScreenshot(screenshot);
+        window.Present();
+        window.Finish();
+        auto t2 = Clock::now();
+        if (i >= skip) f.Add(Ms(t0, t2), Ms(t1, t2), window.stats());
+    }
+    return f;
+}
+
+Figures TimeEmpty(Window& window, int skip, int frames) {
+    Figures f;
+    for (int i = 0; i < skip + frames; ++i) {
+        auto t0 = Clock::now();
+        window.PollEvents();
+        window.RenderEmpty();
+        window.Present();
+        window.Finish();
+        auto t1 = Clock::now();
+        if (i >= skip) f.Add(Ms(t0, t1), Ms(t0, t1), window.stats());
+    }
+    return f;
+}
+
+void Print(const char* name, const Figures& f, const Figures& empty) {
+    const double n = f.frames ? double(f.frames) : 1.0;
+    const double em = Mean(empty.frameMs), emed = Percentile(empty.frameMs, 0.5);
+    const double m = Mean(f.frameMs), med = Percentile(f.frameMs, 0.5);
+    std::printf("%-10s %7.2f %7.2f %7.2f %6.1f %6.1f %7.2f %10.0f %6.1f %6.1f %8.0f %5.0f\n", name, m, med,
+                Percentile(f.frameMs, 0.95), em > 0 ? m / em : 0.0, emed > 0 ? med / emed : 0.0, Mean(f.drawMs),
+                f.triangles / n, f.drawCalls / n, f.meshDrawCalls / n, f.instances / n, f.uiDrawCalls / n);
+    if (f.chunks > 0)
+        std::printf("%-10s of the world's draws, %.1f merged chunk meshes; %.2f chunk merges a frame\n", "", f.chunks / n,
+                    f.rebuilds / n);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    int warmup = 300;
+    std::uint64_t seed = 1;
+    std::string which = "all";
+    for (size_t i = 0; i < args.size();) {
+        const bool more = i + 1 < args.size();
+        if ((args[i] == "--warmup" || args[i] == "--seed") && more) {
+            auto v = ParseInt(args[i + 1]);
+            if (!v || *v < 0) {
+                std::fprintf(stderr, "bench_render: %s expects a whole number\n", args[i].c_str());
+                return 64;
+            }
+            if (args[i] == "--warmup") warmup = static_cast<int>(*v);
+            else seed = static_cast<std::uint64_t>(*v);
+        } else if (args[i] == "--case" && more && (args[i + 1] == "run" || args[i + 1] == "synthetic" || args[i + 1] == "all")) {
+            which = args[i + 1];
+        } else {
+            ++i;
+            continue;
+        }
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    }
     WindowOptions opts;
     opts.title = "Mewlark render benchmark";
     opts.width = 720;
@@ -148,56 +255,68 @@ int main(int argc, char** argv) {
     std::string error;
     if (!WindowOptions::FromArgs(args, opts, &error) || !args.empty()) {
         std::fprintf(stderr, "bench_render: %s\n", error.empty() ? ("unknown argument " + args[0]).c_str() : error.c_str());
+        std::fprintf(stderr, "usage: bench_render [--frames N] [--warmup N] [--seed N] [--case run|synthetic|all] "
+                             "[--window-size WxH] [--screenshot PATH]\n");
         return 64;
     }
+
+    // A throw-away data folder: the run starts from a fresh player.
+    auto dir = std::filesystem::temp_directory_path() / ("mewlark_bench_render_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SetResourceDir(MEWLARK_SOURCE_DIR "/data");
+    SetDataDir(dir.string());
+    Config::Load(ResourceDir());
+    Log::SetStderrLevel(LogLevel::Warning);
+    if (!Prefs::Open((dir / "prefs.sqlite").string())) {
+        std::fprintf(stderr, "bench_render: cannot open the settings store in %s\n", dir.string().c_str());
+        return 1;
+    }
+
+    Input::Install();
+    ui::InstallImGuiDrawing();
+    ads::AdOverlay::Install();
+    Mewlark::Scenes::RegisterPopupTemplates();
     Window window;
     if (!window.Open(opts)) {
         std::fprintf(stderr, "bench_render: no window (is DISPLAY set?)\n");
         return 1;
     }
-    Engine::Get().SetHeadlessStep(1.0 / 60.0);
-    BuildRun();
-    Window::onImGuiDraw.Subscribe(DrawHud);
-
-    using Clock = std::chrono::steady_clock;
+    Window::onImGuiDraw.Subscribe(DrawSyntheticHud);
+    Engine& engine = Engine::Get();
+    engine.SetHeadlessStep(1.0 / 60.0);
     const int frames = opts.maxFrames;
-    const int warmup = 20;
-    std::vector<double> sceneMs, emptyMs;
-    RenderStats stats;
-    for (int i = 0; i < warmup + frames; ++i) {
-        auto t0 = Clock::now();
-        window.PollEvents();
-        Engine::Get().Frame(1.0 / 60.0);
-        window.Render();
-        if (i == warmup && opts.screenshotRequested()) window.SaveScreenshot(opts.screenshotPath);
-        window.Present();
-        window.Finish();
-        auto t1 = Clock::now();
-        if (i >= warmup) sceneMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        if (i == warmup) stats = window.stats();
+
+    Figures run, synthetic;
+    if (which != "synthetic") {
+        Random::InitState(seed);
+        Mewlark::Scenes::GameSceneOptions scene;
+        scene.extend = [](GameObject* root) {
+            auto* pilot = root->AddComponent<Mewlark::Scenes::Autopilot>();
+            if (Transform* cat = root->transform()->Find("Player")) pilot->cat = cat;
+        };
+        Mewlark::Scenes::RegisterGameScene(scene);
+        SceneManager::LoadScene(Mewlark::Scenes::kGameScene);
+        run = TimeFrames(window, warmup, frames, opts.screenshotPath);
     }
-    for (int i = 0; i < warmup + frames; ++i) {
-        auto t0 = Clock::now();
-        window.PollEvents();
-        window.RenderEmpty();
-        window.Present();
-        window.Finish();
-        auto t1 = Clock::now();
-        if (i >= warmup) emptyMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (which != "run") {
+        engine.Reset();
+        BuildSynthetic();
+        synthetic = TimeFrames(window, 20, frames, which == "synthetic" ? opts.screenshotPath : std::string());
+        g_syntheticHud = false;
     }
+    Figures empty = TimeEmpty(window, 20, frames);
     const int w = window.drawableWidth(), h = window.drawableHeight();
     window.Close();
+    std::filesystem::remove_all(dir);
 
-    Timing s = Summarise(sceneMs), e = Summarise(emptyMs);
-    std::printf("render benchmark at %dx%d, %d frames each (after %d warm-up frames)\n", w, h, frames, warmup);
-    std::printf("  scene: %d tiles, %d fish with one colour override, %d trees, %d point lights, fog, HUD of 20 widgets\n",
-                tilesMade, fishMade, treesMade, lightsMade);
-    std::printf("  scene frame: mean %.2f ms, median %.2f ms\n", s.mean, s.median);
-    std::printf("  empty frame (clear and swap): mean %.2f ms, median %.2f ms\n", e.mean, e.median);
-    std::printf("  ratio scene / empty: %.1f (means), %.1f (medians)\n", e.mean > 0 ? s.mean / e.mean : 0.0,
-                e.median > 0 ? s.median / e.median : 0.0);
-    std::printf("  draw calls (3D): %d for %d instances, %d triangles; %d renderers culled\n", stats.drawCalls,
-                stats.instances, stats.triangles, stats.culled);
-    std::printf("  draw calls (HUD, ImGui commands): %d\n", stats.uiDrawCalls);
+    std::printf("render benchmark at %dx%d, %d timed frames a case (the run after %d warm-up frames, seed %llu)\n", w, h,
+                frames, warmup, static_cast<unsigned long long>(seed));
+    std::printf("frame: poll to GPU done (ms); ratio: to the empty frame (of means, of medians); draw: scene, HUD, swap (ms);\n"
+                "per frame: triangles, draw calls (3D, all), of them the meshes' (the world), instances, HUD draw commands\n");
+    std::printf("%-10s %7s %7s %7s %6s %6s %7s %10s %6s %6s %8s %5s\n", "case", "mean", "median", "p95", "ratio", "(med)",
+                "draw", "triangles", "calls", "world", "inst", "hud");
+    if (which != "synthetic") Print("run", run, empty);
+    if (which != "run") Print("synthetic", synthetic, empty);
+    Print("empty", empty, empty);
     return 0;
 }

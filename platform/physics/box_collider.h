@@ -7,8 +7,8 @@ namespace platform {
 
 class BoxCollider : public Collider {
 public:
-    BoxCollider() = default;
-    BoxCollider(const BoxCollider& o) = default;
+    BoxCollider() { PrepareState(); }
+    BoxCollider(const BoxCollider& o) : Collider(o), size_(o.size_) { PrepareState(); }
 
     // Full edge lengths in the object's local space.
     Vector3 size() const { return size_; }

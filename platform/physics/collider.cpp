@@ -10,6 +10,8 @@ Collider::Collider() = default;
 Collider::Collider(const Collider& o)
     : Component(o), center_(o.center_), friction_(o.friction_), isTrigger_(o.isTrigger_) {}
 
+void Collider::PrepareState() { PhysicsWorld::Get().StateOf(this); }
+
 Collider::~Collider() {
     if (state_) PhysicsWorld::Get().ColliderDestroyed(this);
 }

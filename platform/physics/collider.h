@@ -90,6 +90,10 @@ protected:
     Collider(const Collider& o);
     // Rebuilds the Bullet shape for the current size and world scale.
     void ShapeChanged();
+    // Makes the physics state now (called by the shapes' constructors, where
+    // the kind is known), so that a pooled object's collider costs its memory
+    // when the pool is filled, not the first time it is shown hours later.
+    void PrepareState();
 
 private:
     friend class detail::PhysicsWorld;

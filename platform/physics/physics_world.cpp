@@ -144,7 +144,6 @@ ColliderState& PhysicsWorld::StateOf(Collider* c) {
         if (c->kind() == Collider::Kind::Box) shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
         else shape = std::make_unique<btSphereShape>(0.5f);
         c->state_ = std::make_unique<ColliderState>(c, std::move(shape));
-        c->state_->serial = ++nextSerial_;
     }
     return *c->state_;
 }
@@ -200,6 +199,9 @@ Rigidbody* PhysicsWorld::FindBody(const Collider* c) const {
 
 void PhysicsWorld::ColliderEnabled(Collider* c) {
     ColliderState& s = StateOf(c);
+    // Contacts are ordered by when colliders were first enabled (the state
+    // itself may be made earlier, when the collider is).
+    if (s.serial == 0) s.serial = ++nextSerial_;
     s.live = true;
     c->transform()->AddWatcher(c);
     MarkDirty(c);

@@ -7,8 +7,8 @@ namespace platform {
 
 class SphereCollider : public Collider {
 public:
-    SphereCollider() = default;
-    SphereCollider(const SphereCollider& o) = default;
+    SphereCollider() { PrepareState(); }
+    SphereCollider(const SphereCollider& o) : Collider(o), radius_(o.radius_) { PrepareState(); }
 
     float radius() const { return radius_; }
     void SetRadius(float r);

@@ -37,9 +37,13 @@ struct DrawMeshCommand {
 // What the last rendered frame cost (written by the windowed renderer).
 struct RenderStats {
     int drawCalls = 0;        // GL draw calls of the 3D scene
+    int meshDrawCalls = 0;    // of them, those of meshes (the world and its models)
     int instances = 0;        // objects drawn by them
     int triangles = 0;
-    int culled = 0;           // renderers outside every camera's view
+    int culled = 0;           // renderers (and chunks) outside every camera's view or past the fog
+    int chunks = 0;           // merged chunk meshes drawn
+    int chunkRebuilds = 0;    // chunk meshes merged again this frame
+    int merged = 0;           // still renderers drawn through chunk meshes
     int particles = 0;
     int uiDrawCalls = 0;      // ImGui's draw commands
 };

@@ -48,6 +48,10 @@ public:
     std::vector<std::uint32_t> indices;
     MeshTopology topology = MeshTopology::Triangles;
     Bounds bounds;
+    // The mesh is a solid that fills its bounds (a tile's slab or column):
+    // when still renderers are merged, faces of other meshes pressed flat
+    // against it are left out.
+    bool fillsBounds = false;
 
     int vertexCount() const { return static_cast<int>(vertices.size()); }
     int triangleCount() const {

@@ -36,7 +36,10 @@ Bounds MeshRenderer::bounds() const {
     return mesh->bounds.Transformed(localToWorldMatrix());
 }
 
-void MeshRenderer::OnEnable() { RenderList<MeshRenderer>::Add(this); }
+void MeshRenderer::OnEnable() {
+    stillSince_ = -1;
+    RenderList<MeshRenderer>::Add(this);
+}
 void MeshRenderer::OnDisable() { RenderList<MeshRenderer>::Remove(this); }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class DrawPlanner;
+
 class MeshRenderer : public Component {
 public:
     MeshRenderer();
@@ -45,11 +47,16 @@ public:
 
 private:
     friend class RenderList<MeshRenderer>;
+    friend class DrawPlanner;
     RenderListLink renderLink_;
     std::shared_ptr<MaterialPropertyBlock> block_;
     mutable Matrix4x4 matrix_;
     mutable std::uint32_t matrixVersion_ = 0;
     mutable bool matrixValid_ = false;
+    // The draw planner's: the transform version it last saw, and the frame
+    // since which the placement has stayed the same (-1: not seen yet).
+    mutable std::uint32_t plannedVersion_ = 0;
+    mutable long long stillSince_ = -1;
 };
 
 }  // namespace platform

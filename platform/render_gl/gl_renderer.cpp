@@ -1,3 +1,9 @@
+// Index:
+//   [SECTION] programs, GPU meshes and textures
+//   [SECTION] set-up and the GPU copies of meshes and textures
+//   [SECTION] frames and cameras (lights, clear, the draw order)
+//   [SECTION] sky, instances and lit meshes
+//   [SECTION] particles, lines and 3D labels
 #include "platform/render_gl/gl_renderer.h"
 
 #include <epoxy/gl.h>
@@ -15,13 +21,14 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/text_label_3d.h"
+#include "platform/render/draw_planner.h"
 #include "platform/render_gl/gl_shaders.h"
 
 namespace platform {
 
 namespace {
 constexpr int kMaxPointLights = 8;
-constexpr int kInstanceFloats = 20;  // mat4 + colour
+constexpr int kInstanceFloats = DrawPlanner::kInstanceFloats;  // mat4 + colour
 
 GLuint Compile(GLenum type, const char* src, const char* name) {
     GLuint s = glCreateShader(type);
@@ -39,41 +46,13 @@ GLuint Compile(GLenum type, const char* src, const char* name) {
     return s;
 }
 
-struct Plane {
-    Vector3 n;
-    float d;
-};
-
-// Frustum planes from a view-projection matrix (clip -w..w on each axis).
-void ExtractPlanes(const Matrix4x4& m, Plane out[6]) {
-    auto row = [&](int r) { return Vector4{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
-    Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    Vector4 p[6] = {{r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w}, {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
-                    {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w}, {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
-                    {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w}, {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w}};
-    for (int i = 0; i < 6; ++i) {
-        Vector3 n{p[i].x, p[i].y, p[i].z};
-        float len = n.magnitude();
-        if (len < 1e-12f) len = 1;
-        out[i] = {n / len, p[i].w / len};
-    }
-}
-
-bool BoxVisible(const Plane planes[6], const Bounds& b) {
-    for (int i = 0; i < 6; ++i) {
-        const Plane& p = planes[i];
-        float r = b.extents.x * std::fabs(p.n.x) + b.extents.y * std::fabs(p.n.y) + b.extents.z * std::fabs(p.n.z);
-        if (Vector3::Dot(p.n, b.center) + p.d < -r) return false;
-    }
-    return true;
-}
-
 void Rgb(GLint loc, Color c, float scale = 1.f) { glUniform3f(loc, c.r * scale, c.g * scale, c.b * scale); }
 
 // UTF-8 to code points (the one decoder); a malformed byte becomes U+FFFD.
 unsigned NextCodepoint(const std::string& s, size_t& i) { return platform::Utf8Next(s, i); }
 }  // namespace
 
+// [SECTION] programs, GPU meshes and textures
 struct GLRenderer::Program {
     GLuint id = 0;
     std::unordered_map<std::string, GLint> locs;
@@ -137,19 +116,10 @@ struct GLRenderer::GpuTexture {
     }
 };
 
-struct GLRenderer::Batch {
-    std::shared_ptr<Mesh> mesh;
-    const Material* material = nullptr;
-    std::vector<float> instances;  // kInstanceFloats per instance
-    std::vector<float> distances;  // transparent batches: per instance, from the camera
-    float nearest = 0;
-    size_t offset = 0;  // into the frame's instance buffer, in floats
-};
-
 struct GLRenderer::Frame {
     Matrix4x4 view, proj, viewProj;
     Vector3 camPos, camRight, camUp, camForward;
-    Plane planes[6];
+    FrustumPlane planes[6];
     int cullingMask = ~0;
     int pointCount = 0;
     Vector4 pointPosRange[kMaxPointLights];
@@ -158,7 +128,8 @@ struct GLRenderer::Frame {
     Color lightColor = Color::black();
 };
 
-GLRenderer::GLRenderer() = default;
+// [SECTION] set-up and the GPU copies of meshes and textures
+GLRenderer::GLRenderer() : planner_(std::make_unique<DrawPlanner>()) {}
 GLRenderer::~GLRenderer() { Shutdown(); }
 
 bool GLRenderer::Init() {
@@ -318,6 +289,7 @@ void GLRenderer::Purge() {
     }
 }
 
+// [SECTION] frames and cameras (lights, clear, the draw order)
 void GLRenderer::RenderEmpty(int width, int height, Color c) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -379,7 +351,7 @@ void GLRenderer::DrawCamera(const Camera& cam, int fbW, int fbH) {
     f.camUp = ct->up();
     f.camForward = ct->forward();
     f.cullingMask = cam.cullingMask;
-    ExtractPlanes(f.viewProj, f.planes);
+    DrawPlanner::ExtractPlanes(f.viewProj, f.planes);
 
     // Lights: the strongest directional light; point lights nearest first.
     const Light* sun = nullptr;
@@ -391,7 +363,7 @@ void GLRenderer::DrawCamera(const Camera& cam, int fbW, int fbH) {
         } else if (l->range > 0 && l->intensity > 0) {
             Vector3 p = l->transform()->position();
             float d = Vector3::Distance(p, f.camPos) - l->range;
-            if (BoxVisible(f.planes, {p, {l->range, l->range, l->range}})) points.push_back({d, l});
+            if (DrawPlanner::BoxVisible(f.planes, {p, {l->range, l->range, l->range}})) points.push_back({d, l});
         }
     }
     std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -433,123 +405,52 @@ void GLRenderer::DrawCamera(const Camera& cam, int fbW, int fbH) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
 
-    if (cam.clearFlags == CameraClearFlags::Skybox) {
-        glUseProgram(sky_->id);
-        Matrix4x4 inv = f.viewProj.Inverse();
-        glUniformMatrix4fv((*sky_)["uInvViewProj"], 1, GL_FALSE, inv.m);
-        glUniform3f((*sky_)["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
-        Rgb((*sky_)["uTop"], RenderSettings::skyTopColor);
-        Rgb((*sky_)["uHorizon"], RenderSettings::skyHorizonColor);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_DEPTH_TEST);
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-    }
-
-    CollectBatches(cam, f);
+    // Opaque near to far, then the sky behind them at the far depth (only
+    // the pixels nothing covered), then lines and transparent far to near.
+    planner_->Plan(cam, aspect, frameNumber_);
+    UploadInstances();
     SetLitUniforms(f);
-    DrawBatches(f, false);
+    DrawBatches(planner_->opaque());
+    if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(f);
     DrawLines(f);
-    DrawBatches(f, true);
+    SetLitUniforms(f);
+    DrawBatches(planner_->transparent(), true);
+    const DrawPlanner::Stats& ps = planner_->stats();
+    stats_.culled += ps.culled;
+    stats_.chunks += ps.chunks;
+    stats_.chunkRebuilds += ps.rebuilt;
+    stats_.merged += ps.merged;
     DrawParticles(f);
     DrawLabels(f);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
-void GLRenderer::CollectBatches(const Camera& cam, const Frame& f) {
-    for (size_t i = 0; i < batchCount_; ++i) {
-        batches_[i].instances.clear();
-        batches_[i].distances.clear();
-        batches_[i].mesh.reset();
-    }
-    batchCount_ = 0;
-    batchIndex_.clear();
-    auto add = [&](const std::shared_ptr<Mesh>& mesh, const Material* mat, const Matrix4x4& m, Color c) {
-        BatchKey key{mesh->id(), mat};
-        auto [it, fresh] = batchIndex_.try_emplace(key, batchCount_);
-        if (fresh) {
-            if (batches_.size() <= batchCount_) batches_.emplace_back();
-            Batch& b = batches_[batchCount_++];
-            b.mesh = mesh;
-            b.material = mat;
-        }
-        Batch& b = batches_[it->second];
-        b.instances.insert(b.instances.end(), m.m, m.m + 16);
-        b.instances.push_back(c.r);
-        b.instances.push_back(c.g);
-        b.instances.push_back(c.b);
-        b.instances.push_back(c.a);
-        if (mat->transparent) b.distances.push_back(Vector3::Distance(m.MultiplyPoint3x4(mesh->bounds.center), f.camPos));
-    };
+// [SECTION] sky, instances and lit meshes
+void GLRenderer::DrawSky(const Frame& f) {
+    glUseProgram(sky_->id);
+    Matrix4x4 inv = f.viewProj.Inverse();
+    glUniformMatrix4fv((*sky_)["uInvViewProj"], 1, GL_FALSE, inv.m);
+    glUniform3f((*sky_)["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
+    Rgb((*sky_)["uTop"], RenderSettings::skyTopColor);
+    Rgb((*sky_)["uHorizon"], RenderSettings::skyHorizonColor);
+    // At the far depth with the depth test on: only where nothing was drawn.
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
 
-    for (const MeshRenderer* r : MeshRenderer::All()) {
-        if (!r->mesh || !r->material || r->mesh->indices.empty()) continue;
-        if (!(f.cullingMask & (1 << r->gameObject()->layer))) continue;
-        const Matrix4x4& m = r->localToWorldMatrix();
-        if (!BoxVisible(f.planes, r->mesh->bounds.Transformed(m))) {
-            ++stats_.culled;
-            continue;
-        }
-        add(r->mesh, r->material.get(), m, r->color());
-    }
-    for (const DrawMeshCommand& d : Graphics::Pending()) {
-        if (!(f.cullingMask & (1 << d.layer))) continue;
-        Color c = d.properties && d.properties->mainColor() ? *d.properties->mainColor() : d.material->color;
-        add(d.mesh, d.material.get(), d.matrix, c);
-    }
-    // Mesh particles join the batches as instances.
-    static const std::shared_ptr<Material> particleMaterial = [] {
-        auto m = Material::Create("ParticleMesh", Color::white());
-        return m;
-    }();
-    for (const ParticleSystem* ps : ParticleSystem::All()) {
-        if (!ps->renderMesh || ps->particles().empty()) continue;
-        if (!(f.cullingMask & (1 << ps->gameObject()->layer))) continue;
-        const Material* mat = ps->renderMaterial ? ps->renderMaterial.get() : particleMaterial.get();
-        Color mc = mat->color;
-        const bool local = ps->simulationSpace == ParticleSimulationSpace::Local;
-        Matrix4x4 parent = local ? Matrix4x4::TRS(ps->transform()->position(), ps->transform()->rotation(),
-                                                  ps->transform()->lossyScale())
-                                 : Matrix4x4::identity();
-        for (const Particle& p : ps->particles()) {
-            Matrix4x4 m = Matrix4x4::TRS(p.position, Quaternion::AngleAxis(p.rotation, p.spinAxis),
-                                         Vector3{p.size, p.size, p.size});
-            if (local) m = parent * m;
-            add(ps->renderMesh, mat, m, {p.color.r * mc.r, p.color.g * mc.g, p.color.b * mc.b, p.color.a * mc.a});
-            ++stats_.particles;
-        }
-    }
-    (void)cam;
-
-    // One upload for the whole frame: opaque batches as they are, transparent
-    // ones sorted far to near (and their batches likewise).
-    instanceData_.clear();
-    for (size_t i = 0; i < batchCount_; ++i) {
-        Batch& b = batches_[i];
-        b.offset = instanceData_.size();
-        if (b.material->transparent && b.distances.size() > 1) {
-            const size_t n = b.distances.size();
-            std::vector<size_t> order(n);
-            for (size_t k = 0; k < n; ++k) order[k] = k;
-            std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return b.distances[x] > b.distances[y]; });
-            for (size_t k : order)
-                instanceData_.insert(instanceData_.end(), b.instances.begin() + static_cast<long>(k * kInstanceFloats),
-                                     b.instances.begin() + static_cast<long>((k + 1) * kInstanceFloats));
-            b.nearest = b.distances[order.back()];
-        } else {
-            instanceData_.insert(instanceData_.end(), b.instances.begin(), b.instances.end());
-            b.nearest = b.distances.empty() ? 0.f : b.distances[0];
-        }
-    }
+void GLRenderer::UploadInstances() {
+    const std::vector<float>& data = planner_->instanceData();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
-    if (!instanceData_.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)),
-                        instanceData_.data());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
+    if (!data.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data());
 }
 
 void GLRenderer::SetLitUniforms(const Frame& f) {
@@ -605,32 +506,28 @@ void GLRenderer::UseMaterial(const Material& m, bool smoothMesh) {
     (void)smoothMesh;
 }
 
-void GLRenderer::DrawBatches(const Frame& f, bool transparent) {
-    std::vector<size_t> order;
-    for (size_t i = 0; i < batchCount_; ++i)
-        if (batches_[i].material->transparent == transparent && !batches_[i].instances.empty()) order.push_back(i);
-    if (order.empty()) return;
+void GLRenderer::DrawBatches(const std::vector<DrawBatch>& batches, bool transparent) {
+    if (batches.empty()) return;
     if (transparent) {
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return batches_[a].nearest > batches_[b].nearest; });
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
     } else {
-        // Fewer state changes: one material's batches together.
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return batches_[a].material < batches_[b].material; });
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
     glUseProgram(lit_->id);
-    const Material* current = nullptr;
+    MaterialState current;
+    bool any = false;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (size_t i : order) {
-        Batch& b = batches_[i];
+    for (const DrawBatch& b : batches) {
         GpuMesh* g = MeshFor(b.mesh);
         if (!g || g->indexCount == 0) continue;
-        if (b.material != current) {
+        MaterialState state = MaterialState::Of(*b.material);
+        if (!any || !(state == current)) {
             UseMaterial(*b.material, g->smooth);
-            current = b.material;
+            current = state;
+            any = true;
         }
         glBindVertexArray(g->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -638,19 +535,19 @@ void GLRenderer::DrawBatches(const Frame& f, bool transparent) {
         for (int k = 0; k < 5; ++k)
             glVertexAttribPointer(static_cast<GLuint>(4 + k), 4, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>((b.offset + static_cast<size_t>(k) * 4) * sizeof(float)));
-        const GLsizei count = static_cast<GLsizei>(b.instances.size() / kInstanceFloats);
-        glDrawElementsInstanced(g->mode, g->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        glDrawElementsInstanced(g->mode, g->indexCount, GL_UNSIGNED_INT, nullptr, b.count);
         ++stats_.drawCalls;
-        stats_.instances += count;
-        if (g->mode == GL_TRIANGLES) stats_.triangles += (g->indexCount / 3) * count;
+        ++stats_.meshDrawCalls;
+        stats_.instances += b.count;
+        if (g->mode == GL_TRIANGLES) stats_.triangles += (g->indexCount / 3) * b.count;
     }
     glBindVertexArray(0);
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    (void)f;
 }
 
+// [SECTION] particles, lines and 3D labels
 void GLRenderer::DrawParticles(const Frame& f) {
     scratch_.clear();
     int additiveFrom = -1;

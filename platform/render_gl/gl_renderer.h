@@ -1,10 +1,10 @@
 #pragma once
 // Draws the render layer's components with OpenGL 3.3 core: for each active
-// camera (in depth order) the sky, every active renderer it sees, grouped by
-// mesh and material into instanced draws (the colour override travels per
-// instance), immediate meshes and lines, transparent renderers far to near,
-// particles and 3D labels. Lighting: one directional light, up to eight point
-// lights nearest the camera, hemisphere ambient, rim light and distance fog.
+// camera (in depth order) what its DrawPlanner decides (chunk meshes of still
+// renderers, instanced moving ones, opaque near to far), the sky behind them
+// at the far depth, lines, transparent draws far to near, particles and 3D
+// labels. Lighting: one directional light, up to eight point lights nearest
+// the camera, hemisphere ambient, rim light and distance fog.
 //
 // Needs a current GL context; the window owns one renderer.
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/render/camera.h"
+#include "platform/render/draw_planner.h"
 #include "platform/render/graphics.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -48,15 +49,15 @@ public:
 private:
     struct GpuMesh;
     struct GpuTexture;
-    struct Batch;
     struct Program;
     struct Frame;
 
     GpuMesh* MeshFor(const std::shared_ptr<Mesh>& mesh);
     unsigned TextureFor(const std::shared_ptr<Texture>& tex);
     void DrawCamera(const Camera& cam, int fbW, int fbH);
-    void CollectBatches(const Camera& cam, const Frame& f);
-    void DrawBatches(const Frame& f, bool transparent);
+    void UploadInstances();
+    void DrawBatches(const std::vector<DrawBatch>& batches, bool transparent = false);
+    void DrawSky(const Frame& f);
     void DrawParticles(const Frame& f);
     void DrawLines(const Frame& f);
     void DrawLabels(const Frame& f);
@@ -76,21 +77,7 @@ private:
 
     std::unordered_map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
     std::unordered_map<std::uint64_t, std::unique_ptr<GpuTexture>> textures_;
-    struct BatchKey {
-        std::uint64_t mesh;
-        const Material* material;
-        bool operator==(const BatchKey&) const = default;
-    };
-    struct BatchKeyHash {
-        size_t operator()(const BatchKey& k) const noexcept {
-            return std::hash<std::uint64_t>()(k.mesh * 0x9E3779B97F4A7C15ull ^
-                                              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.material)));
-        }
-    };
-    std::vector<Batch> batches_;
-    size_t batchCount_ = 0;
-    std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
-    std::vector<float> instanceData_;
+    std::unique_ptr<DrawPlanner> planner_;
     std::vector<float> scratch_;
     RenderStats stats_;
     long long frameNumber_ = 0;

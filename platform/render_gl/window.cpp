@@ -325,6 +325,14 @@ int RunWindowed(const WindowOptions& options, const std::function<void()>& eachF
     int frame = 0;
     int rc = 0;
     Engine& engine = Engine::Get();
+    // A swap interval of 1 may be accepted and still not wait (a virtual
+    // display): if the first frames come faster than the display refreshes,
+    // the loop keeps to the target frame rate itself.
+    bool paced = !window.vsyncActive();
+    SDL_DisplayMode mode{};
+    const int refresh = SDL_GetWindowDisplayMode(window.sdlWindow(), &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    constexpr int kProbeFrames = 30;
+    auto probeStart = last;
     while (window.PollEvents()) {
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
@@ -342,9 +350,19 @@ int RunWindowed(const WindowOptions& options, const std::function<void()>& eachF
         }
         window.Present();
         if (options.maxFrames > 0 && frame >= options.maxFrames) break;
-        // Without vsync, keep to the target frame rate (a capture runs flat out).
-        const int fps = App::targetFrameRate();
-        if (!window.vsyncActive() && !options.screenshotRequested() && fps > 0) {
+        if (!paced && frame == 1) probeStart = Clock::now();
+        if (!paced && frame == 1 + kProbeFrames) {
+            const double mean = std::chrono::duration<double>(Clock::now() - probeStart).count() / kProbeFrames;
+            if (mean < 0.75 / refresh) {
+                paced = true;
+                Log::Info(Format("Window: vsync does not wait ({0} µs a frame at {1} Hz); keeping to the target frame rate",
+                                 static_cast<long long>(mean * 1e6), refresh));
+            }
+        }
+        // Without a waiting vsync, keep to the target frame rate (a capture runs flat out).
+        // A target of -1 asks for the platform's default: the display's rate.
+        const int fps = App::targetFrameRate() > 0 ? App::targetFrameRate() : refresh;
+        if (paced && !options.screenshotRequested() && fps > 0) {
             auto target = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(target);
         }

@@ -54,8 +54,9 @@ void LayoutUtility::ComputeInputs(RectTransform* rt, int axis) {
 
 // ------------------------------------------------------------ LayoutGroup
 
-std::vector<RectTransform*> LayoutGroup::Children() const {
-    std::vector<RectTransform*> out;
+const std::vector<RectTransform*>& LayoutGroup::Children() const {
+    std::vector<RectTransform*>& out = children_;
+    out.clear();
     for (Transform* t : transform()->children()) {
         GameObject* g = t->gameObject();
         if (!g->activeInHierarchy()) continue;
@@ -126,7 +127,7 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayoutInput(int axis) {
     bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
     float tMin = pad, tPref = pad, tFlex = 0;
     bool across = vertical ^ (axis == 1);
-    auto children = Children();
+    const auto& children = Children();
     for (RectTransform* c : children) {
         ChildSizes s = SizesOf(c, axis, control, expand);
         if (across) {
@@ -158,7 +159,7 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     float align = axis == 0 ? static_cast<float>(a % 3) * 0.5f : static_cast<float>(a / 3) * 0.5f;
     bool across = vertical ^ (axis == 1);
     float pad = axis == 0 ? padding.left + padding.right : padding.top + padding.bottom;
-    auto children = Children();
+    const auto& children = Children();
     if (across) {
         float inner = size - pad;
         for (RectTransform* c : children) {
@@ -228,7 +229,7 @@ void GridLayoutGroup::CalculateLayoutInput(int axis) {
 }
 
 void GridLayoutGroup::SetLayout(int axis) {
-    auto children = Children();
+    const auto& children = Children();
     int n = static_cast<int>(children.size());
     if (n == 0) return;
     RectTransform* rt = GetComponent<RectTransform>();

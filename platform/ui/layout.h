@@ -57,9 +57,14 @@ public:
     float totalFlexible[2] = {0, 0};
 
 protected:
-    std::vector<RectTransform*> Children() const;
+    // The active children the layout places, refilled on each call into a
+    // buffer the group keeps (no allocation once it has grown).
+    const std::vector<RectTransform*>& Children() const;
     float StartOffset(int axis, float requiredSpaceWithoutPadding) const;
     void SetChildAlongAxis(RectTransform* child, int axis, float pos, float size, bool setSize) const;
+
+private:
+    mutable std::vector<RectTransform*> children_;
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {

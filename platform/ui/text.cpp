@@ -134,13 +134,38 @@ bool ParseColorValue(std::string_view v, Color& out) {
 }
 
 // Splits a text into glyphs with their styles, taking out the tags.
-std::vector<Glyph> Parse(std::string_view text, bool baseBold, bool rich, std::vector<Style>& styles) {
+// Into `out`, reusing its room and the decoder's: measuring and laying out
+// a changed text allocates nothing once the buffers have grown.
+void Parse(std::string_view text, bool baseBold, bool rich, std::vector<Style>& styles, std::vector<Glyph>& out) {
     styles.clear();
     styles.push_back(Style{baseBold, false, {}});
-    std::vector<Glyph> out;
-    auto cps = Utf8Decode(text);
+    out.clear();
+    thread_local std::vector<char32_t> cps;
+    thread_local std::vector<Color> colors;
+    cps.clear();
+    colors.clear();
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = text.size() - i;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        if (len == 1 || len > n) {
+            cps.push_back(c < 0x80 ? c : 0xFFFD);
+            ++i;
+            continue;
+        }
+        // As Utf8Decode does, without a vector of its own.
+        char32_t cp = 0xFFFD;
+        const std::string_view seq = text.substr(i, len);
+        const unsigned char b1 = static_cast<unsigned char>(seq[1]);
+        if (len == 2) cp = ((c & 0x1F) << 6) | (b1 & 0x3F);
+        else if (len == 3) cp = ((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (static_cast<unsigned char>(seq[2]) & 0x3F);
+        else
+            cp = ((c & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((static_cast<unsigned char>(seq[2]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(seq[3]) & 0x3F);
+        cps.push_back(cp);
+        i += len;
+    }
     out.reserve(cps.size());
-    std::vector<Color> colors;
     int boldDepth = 0;
     int cur = 0;
     auto restyle = [&] {
@@ -176,13 +201,13 @@ std::vector<Glyph> Parse(std::string_view text, bool baseBold, bool rich, std::v
         }
         out.push_back(Glyph{cps[i], cur});
     }
-    return out;
 }
 }  // namespace
 
 float TextMetrics::MeasureWidth(std::string_view text, float fontSize, bool bold, bool rich) {
-    std::vector<Style> styles;
-    auto glyphs = Parse(text, bold, rich, styles);
+    thread_local std::vector<Style> styles;
+    thread_local std::vector<Glyph> glyphs;
+    Parse(text, bold, rich, styles, glyphs);
     float w = 0, best = 0;
     for (const Glyph& g : glyphs) {
         if (g.cp == '\n') {
@@ -198,12 +223,26 @@ float TextMetrics::MeasureWidth(std::string_view text, float fontSize, bool bold
 TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold, float wrapWidth, float lineSpacing,
                                bool rich) {
     TextLayout out;
+    LayoutInto(out, text, fontSize, bold, wrapWidth, lineSpacing, rich);
+    return out;
+}
+
+void TextMetrics::LayoutInto(TextLayout& out, std::string_view text, float fontSize, bool bold, float wrapWidth,
+                             float lineSpacing, bool rich) {
     out.lineHeight = fontSize * kLineHeight * (lineSpacing > 0 ? lineSpacing : 1.f);
-    if (text.empty()) return out;
-    std::vector<Style> styles;
-    std::vector<Glyph> gs = Parse(text, bold, rich, styles);
+    out.width = 0;
+    out.height = 0;
+    size_t used = 0;  // lines of `out` filled so far (the others keep their room)
+    if (text.empty()) {
+        out.lines.clear();
+        return;
+    }
+    thread_local std::vector<Style> styles;
+    thread_local std::vector<Glyph> gs;
+    thread_local std::vector<Glyph> line;
+    Parse(text, bold, rich, styles, gs);
+    line.clear();
     auto adv = [&](const Glyph& g) { return Advance(g.cp, fontSize, styles[static_cast<size_t>(g.style)].bold); };
-    std::vector<Glyph> line;
     float lineW = 0;
     auto flush = [&] {
         // Trailing spaces do not count at a wrap.
@@ -211,7 +250,11 @@ TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold,
             lineW -= adv(line.back());
             line.pop_back();
         }
-        TextLine tl;
+        if (used == out.lines.size()) out.lines.emplace_back();
+        TextLine& tl = out.lines[used++];
+        tl.text.clear();
+        tl.runs.clear();
+        tl.width = 0;
         float x = 0;
         for (const Glyph& g : line) {
             const Style& st = styles[static_cast<size_t>(g.style)];
@@ -232,7 +275,6 @@ TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold,
         }
         tl.width = std::max(0.f, lineW);
         out.width = std::max(out.width, tl.width);
-        out.lines.push_back(std::move(tl));
         line.clear();
         lineW = 0;
     };
@@ -279,9 +321,9 @@ TextLayout TextMetrics::Layout(std::string_view text, float fontSize, bool bold,
         }
         i = j;
     }
-    if (!line.empty() || out.lines.empty() || (!gs.empty() && gs.back().cp == '\n')) flush();
+    if (!line.empty() || used == 0 || (!gs.empty() && gs.back().cp == '\n')) flush();
+    out.lines.resize(used);
     out.height = out.lineHeight * static_cast<float>(out.lines.size());
-    return out;
 }
 
 // ------------------------------------------------------------------ Text
@@ -290,10 +332,18 @@ void Text::SetInt(long long v, std::string_view suffix) { text = std::to_string(
 void Text::SetN0(long long v, std::string_view suffix) { text = FormatN0(v) + std::string(suffix); }
 void Text::SetN2(double v, std::string_view suffix) { text = FormatN2(v) + std::string(suffix); }
 
+bool Text::Matches(const Cache& c, float width, float size, std::uint64_t gen) const {
+    return c.text == text && c.size == size && c.width == width && c.bold == bold && c.spacing == lineSpacing &&
+           c.gen == gen && c.rich == richText;
+}
+
 const TextLayout& Text::LayoutIn(Cache& c, float width, float size) {
     std::uint64_t gen = TextMetrics::generation();
-    if (c.text != text || c.size != size || c.width != width || c.bold != bold || c.spacing != lineSpacing ||
-        c.gen != gen || c.rich != richText) {
+    // The drawn layout and the one layout groups ask for are often the same
+    // (no wrapping, no auto size): a changed text is laid out once.
+    Cache& other = &c == &cache_ ? preferredCache_ : cache_;
+    if (!Matches(c, width, size, gen) && Matches(other, width, size, gen)) return other.layout;
+    if (!Matches(c, width, size, gen)) {
         c.rich = richText;
         c.text = text;
         c.size = size;
@@ -301,7 +351,7 @@ const TextLayout& Text::LayoutIn(Cache& c, float width, float size) {
         c.bold = bold;
         c.spacing = lineSpacing;
         c.gen = gen;
-        c.layout = TextMetrics::Layout(text, size, bold, width, lineSpacing, richText);
+        TextMetrics::LayoutInto(c.layout, text, size, bold, width, lineSpacing, richText);
     }
     return c.layout;
 }
@@ -377,11 +427,11 @@ void Text::Populate(DrawBuilder& out) {
         float y = top - l.lineHeight * static_cast<float>(i);
         // Centre the glyph box (one em high) in the line box.
         float glyphTop = y - (l.lineHeight - size) * 0.5f;
-        std::vector<TextRun> runs = line.runs;
-        if (runs.empty()) runs.push_back(TextRun{"", 0, 0, bold, false, {}});
+        const TextRun noRun{"", 0, 0, bold, false, {}};
+        const size_t runCount = line.runs.empty() ? 1 : line.runs.size();
         bool lastLine = n == 0 || i + 1 == n;
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const TextRun& run = runs[k];
+        for (size_t k = 0; k < runCount; ++k) {
+            const TextRun& run = line.runs.empty() ? noRun : line.runs[k];
             float rx = x + run.x;
             Vector3 p = t->TransformPoint({rx, glyphTop, 0});
             DrawCommand c;
@@ -394,7 +444,7 @@ void Text::Populate(DrawBuilder& out) {
             c.grayscale = gray;
             c.outlineColor = outlineColor;
             c.outlinePx = outlineWidth * scale;
-            if (showCaret && lastLine && k + 1 == runs.size()) {
+            if (showCaret && lastLine && k + 1 == runCount) {
                 c.caret = true;
                 Vector3 cp = t->TransformPoint({x + line.width, glyphTop, 0});
                 c.caretPos = {cp.x, cp.y};

@@ -68,6 +68,9 @@ public:
     // between characters. wrapWidth <= 0: no wrapping.
     static TextLayout Layout(std::string_view text, float fontSize, bool bold, float wrapWidth, float lineSpacing,
                              bool rich = false);
+    // The same into an existing layout, reusing its lines' room.
+    static void LayoutInto(TextLayout& out, std::string_view text, float fontSize, bool bold, float wrapWidth,
+                           float lineSpacing, bool rich = false);
 };
 
 // UTF-8 helpers.
@@ -128,6 +131,7 @@ private:
         std::uint64_t gen = 0;
         TextLayout layout;
     };
+    bool Matches(const Cache& c, float width, float size, std::uint64_t gen) const;
     Cache cache_;
     Cache preferredCache_;  // the layout asked for by layout groups (another width)
     struct WidthCache {

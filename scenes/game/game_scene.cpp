@@ -143,7 +143,7 @@ void BuildGameScene(const GameSceneOptions& options) {
     auto* cam = camObj->AddComponent<Camera>();
     cam->fieldOfView = 60.f;
     cam->nearClipPlane = 0.3f;
-    cam->farClipPlane = 120.f;
+    cam->farClipPlane = RenderSettings::fogEndDistance;  // past the fog's end all is fog colour
     cam->backgroundColor = RenderSettings::fogColor;
     auto* camCtl = root->AddComponent<MainGameCameraController>();
     camCtl->cameraObj = camObj->transform();

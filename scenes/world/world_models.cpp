@@ -1,6 +1,8 @@
 #include "scenes/world/world_models.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/base/strings.h"
 #include "scenes/art/sample_models.h"
@@ -17,14 +19,83 @@ namespace {
 
 Color Mix(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
 
-// Small dots or patches half sunk into a tile top, laid out on a fixed
-// pattern so every copy of a variant looks the same.
+// A convex polygon of a shape centred on the origin, as a fan facing away
+// from the centre, with its own flat normal.
+void AddFace(Mesh& m, std::initializer_list<Vector3> corners) {
+    std::vector<Vector3> p(corners);
+    Vector3 centre{};
+    for (const Vector3& v : p) centre = centre + v;
+    centre = centre / static_cast<float>(p.size());
+    Vector3 n = Vector3::Cross(p[1] - p[0], p[2] - p[0]).normalized();
+    if (Vector3::Dot(n, centre) < 0) {
+        std::reverse(p.begin(), p.end());
+        n = n * -1.f;
+    }
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (const Vector3& v : p) {
+        m.vertices.push_back(v);
+        m.normals.push_back(n);
+    }
+    for (std::uint32_t i = 1; i + 1 < p.size(); ++i) {
+        m.indices.push_back(base);
+        m.indices.push_back(base + i);
+        m.indices.push_back(base + i + 1);
+    }
+}
+
+// A slab whose four top edges are cut at 45 degrees by `cut` (mitred at
+// the corners); the sides and the bottom stay square: 20 triangles, the
+// low-poly rounded top of a tile (the sides meet the neighbours' and are
+// hidden between them).
+platform::MeshPtr BevelledSlab(Vector3 size, float cut) {
+    auto m = std::make_shared<Mesh>("BevelledSlab");
+    const float hx = size.x * 0.5f, hy = size.y * 0.5f, hz = size.z * 0.5f;
+    const float ix = hx - cut, iz = hz - cut, ey = hy - cut;
+    AddFace(*m, {{-ix, hy, -iz}, {ix, hy, -iz}, {ix, hy, iz}, {-ix, hy, iz}});       // top
+    AddFace(*m, {{-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, -hy, hz}, {-hx, -hy, hz}});   // bottom
+    for (float s : {-1.f, 1.f}) {
+        AddFace(*m, {{s * ix, hy, -iz}, {s * hx, ey, -hz}, {s * hx, ey, hz}, {s * ix, hy, iz}});    // bevel along z
+        AddFace(*m, {{-ix, hy, s * iz}, {-hx, ey, s * hz}, {hx, ey, s * hz}, {ix, hy, s * iz}});    // bevel along x
+        AddFace(*m, {{s * hx, -hy, -hz}, {s * hx, ey, -hz}, {s * hx, ey, hz}, {s * hx, -hy, hz}});  // side x
+        AddFace(*m, {{-hx, -hy, s * hz}, {-hx, ey, s * hz}, {hx, ey, s * hz}, {hx, -hy, s * hz}});  // side z
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+// A low four-sided point standing on y 0 (its base hidden in the surface).
+platform::MeshPtr Speck(float radius, float height) {
+    auto m = std::make_shared<Mesh>("Speck");
+    const Vector3 apex{0, height, 0};
+    const Vector3 c[4] = {{radius, -0.01f, 0}, {0, -0.01f, radius}, {-radius, -0.01f, 0}, {0, -0.01f, -radius}};
+    for (int i = 0; i < 4; ++i) {
+        // Outward from the point's own centre (a little below the apex).
+        const Vector3 a = c[i], b = c[(i + 1) % 4];
+        Vector3 n = Vector3::Cross(b - a, apex - a);
+        const Vector3 out = (a + b) * 0.5f;
+        const auto base = static_cast<std::uint32_t>(m->vertices.size());
+        const bool flip = Vector3::Dot(n, out) < 0;
+        if (flip) n = n * -1.f;
+        n = n.normalized();
+        for (const Vector3& v : {a, flip ? apex : b, flip ? b : apex}) {
+            m->vertices.push_back(v);
+            m->normals.push_back(n);
+        }
+        for (std::uint32_t k = 0; k < 3; ++k) m->indices.push_back(base + k);
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+// Small dots or patches in a tile top, laid out on a fixed pattern so every
+// copy of a variant looks the same.
 void AddSpeckles(ModelBuilder& b, Color c, float radius, float flatten, int count, float seed) {
+    static const platform::MeshPtr speck = Speck(1.f, 1.f);
     for (int i = 0; i < count; ++i) {
         float a = seed + static_cast<float>(i) * 2.39996f;  // golden angle
         float r = 0.25f + 0.6f * std::fmod(static_cast<float>(i) * 0.618f + seed, 1.f);
-        b.Add(Mesh::Sphere(radius, 5, 3), c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0},
-              {1, flatten, 1});
+        // A low point half as wide again as the dot it stands for: about the same patch of colour, lit as from above.
+        b.Add(speck, c, {std::cos(a) * r, 1.0f, std::sin(a) * r}, {0, a * 57.3f, 0}, {radius * 1.5f, radius * flatten * 0.4f, radius * 1.5f});
     }
 }
 
@@ -37,7 +108,8 @@ const std::vector<MeshPtr>& TileTops() {
         std::vector<MeshPtr> v;
         auto slab = [](Color c) {
             ModelBuilder b;
-            b.Add(Mesh::RoundedBox({1.98f, 0.5f, 1.98f}, 0.12f, 2), c, {0, 0.75f, 0});
+            // Top edges cut once: the rounded look at a fifteenth of the triangles.
+            b.Add(BevelledSlab({1.98f, 0.5f, 1.98f}, 0.12f), c, {0, 0.75f, 0});
             return b;
         };
         {
@@ -56,6 +128,9 @@ const std::vector<MeshPtr>& TileTops() {
             AddSpeckles(b, Mix(Palette::Grass, Palette::LeafDark, 0.45f), 0.1f, 0.15f, 5, 0.9f);
             v.push_back(b.BuildMesh("TileTop_Clover"));
         }
+        // Solid slabs: the faces neighbours press against them are left out
+        // when still tiles are merged.
+        for (const MeshPtr& m : v) m->fillsBounds = true;
         return v;
     }();
     return tops;
@@ -75,6 +150,7 @@ const std::vector<MeshPtr>& TileBases() {
             b.Add(Mesh::Box({1.94f, 0.07f, 1.94f}), Palette::Shade(soil, 0.08f), {0, variant == 0 ? 0.1f : 0.25f, 0});
             b.Add(Mesh::Box({1.94f, 0.05f, 1.94f}), Palette::Soften(soil, 0.12f), {0, variant == 0 ? -0.45f : -0.3f, 0});
             v.push_back(b.BuildMesh(platform::Format("TileBase_{0}", variant)));
+            v.back()->fillsBounds = true;
         }
         return v;
     }();
@@ -203,7 +279,7 @@ const std::vector<MeshPtr>& TopDecorations() {
             b.Add(Mesh::Cylinder(0.025f, 0.35f, 4), Palette::LeafDark, {0, 0.17f, 0});
             for (int i = 0; i < 5; ++i) {
                 float rad = static_cast<float>(i) * 1.2566f;
-                b.Add(Mesh::Sphere(0.07f, 5, 3), petal, {std::cos(rad) * 0.08f, 0.36f, std::sin(rad) * 0.08f}, {},
+                b.Add(Mesh::Sphere(0.07f, 4, 2), petal, {std::cos(rad) * 0.08f, 0.36f, std::sin(rad) * 0.08f}, {},
                       {1, 0.45f, 1});
             }
             b.Add(Mesh::Sphere(0.05f, 5, 3), Palette::Butter, {0, 0.38f, 0});
@@ -214,7 +290,7 @@ const std::vector<MeshPtr>& TopDecorations() {
         {
             ModelBuilder b;  // mushroom
             b.Add(Mesh::Cylinder(0.07f, 0.22f, 6), Palette::Cream, {0, 0.11f, 0});
-            b.Add(Mesh::Sphere(0.19f, 7, 4), Palette::Coral, {0, 0.24f, 0}, {}, {1, 0.6f, 1});
+            b.Add(Mesh::Sphere(0.19f, 6, 3), Palette::Coral, {0, 0.24f, 0}, {}, {1, 0.6f, 1});
             b.Add(Mesh::Sphere(0.035f, 4, 3), Palette::Snow, {0.08f, 0.33f, 0.05f});
             b.Add(Mesh::Sphere(0.03f, 4, 3), Palette::Snow, {-0.07f, 0.32f, -0.06f});
             out.push_back(b.BuildMesh("Deco_Mushroom"));
@@ -375,8 +451,8 @@ MeshPtr Fish() {
         const Color body = Color::white(), fin = Palette::Shade(Color::white(), 0.22f);
         const Color belly = Palette::Soften(Palette::Cream, 0.2f);
         ModelBuilder b;
-        b.Add(Mesh::Sphere(0.34f, 10, 6), body, {0, 0, 0.02f}, {}, {0.5f, 0.78f, 1.25f});
-        b.Add(Mesh::Sphere(0.2f, 8, 5), belly, {0, -0.1f, 0.06f}, {}, {0.75f, 0.6f, 1.7f});
+        b.Add(Mesh::Sphere(0.34f, 8, 5), body, {0, 0, 0.02f}, {}, {0.5f, 0.78f, 1.25f});
+        b.Add(Mesh::Sphere(0.2f, 6, 4), belly, {0, -0.1f, 0.06f}, {}, {0.75f, 0.6f, 1.7f});
         // A forked tail: two flat cones spread up and down.
         b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, 0.1f, -0.5f}, {-120, 0, 0}, {0.25f, 1, 1});
         b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, -0.1f, -0.5f}, {-60, 0, 0}, {0.25f, 1, 1});
@@ -384,12 +460,12 @@ MeshPtr Fish() {
         b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {0.14f, -0.1f, 0.12f}, {0, 0, -70}, {0.3f, 1, 1.2f});
         b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {-0.14f, -0.1f, 0.12f}, {0, 0, 70}, {0.3f, 1, 1.2f});
         for (float x : {-0.15f, 0.15f}) {
-            b.Add(Mesh::Sphere(0.06f, 6, 4), Palette::Charcoal, {x, 0.07f, 0.25f});
-            b.Add(Mesh::Sphere(0.022f, 4, 3), Palette::Snow, {x * 1.2f, 0.1f, 0.29f});
+            b.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Charcoal, {x, 0.07f, 0.25f});
+            b.Add(Mesh::Sphere(0.022f, 4, 2), Palette::Snow, {x * 1.2f, 0.1f, 0.29f});
         }
         // Two stripes.
-        b.Add(Mesh::Cylinder(0.28f, 0.03f, 10), fin, {0, 0.02f, -0.12f}, {90, 0, 0}, {0.62f, 1, 0.95f});
-        b.Add(Mesh::Cylinder(0.22f, 0.03f, 10), fin, {0, 0.02f, -0.28f}, {90, 0, 0}, {0.55f, 1, 0.85f});
+        b.Add(Mesh::Cylinder(0.28f, 0.03f, 8), fin, {0, 0.02f, -0.12f}, {90, 0, 0}, {0.62f, 1, 0.95f});
+        b.Add(Mesh::Cylinder(0.22f, 0.03f, 8), fin, {0, 0.02f, -0.28f}, {90, 0, 0}, {0.55f, 1, 0.85f});
         return b.BuildMesh("Fish");
     }();
     return m;
