@@ -195,10 +195,11 @@ const EventData* NoticeManager::GetEvent(int idx) {
 void NoticeManager::LoadSpriteList(const std::vector<std::string>& imageList) {
     static const std::shared_ptr<platform::HttpClient> client = std::make_shared<platform::HttpClient>();
     std::string host = platform::Config::Get("backend.image.host");
+    std::string caFile = platform::Config::Get("backend.image.ca_file");
     for (const std::string& key : imageList) {
         if (LoadedImage.count(key) || loading_.count(key)) continue;
-        if (host.empty()) {
-            platform::Log::Error("notice picture " + key + ": no image host (setting backend.image.host)");
+        if (host.empty()) {  // the pictures stay out; the notices read without them
+            platform::Log::Info("notice picture " + key + ": no image host (setting backend.image.host)");
             continue;
         }
         loading_[key] = true;
@@ -206,8 +207,12 @@ void NoticeManager::LoadSpriteList(const std::vector<std::string>& imageList) {
         platform::DontDestroyOnLoad(loader);
         platform::Weak<platform::GameObject> keep(loader);
         std::string url = host + key;
-        std::thread([url, key, keep, c = client] {
-            platform::HttpResponse r = c->Get(url);
+        std::thread([url, key, keep, caFile, c = client] {
+            platform::HttpRequest req;
+            req.url = url;
+            req.caFile = caFile;
+            req.maxResponseBytes = 8 * 1024 * 1024;
+            platform::HttpResponse r = c->Send(req);
             platform::MainThreadDispatcher::Post([r = std::move(r), key, url, keep]() mutable {
                 loading_.erase(key);
                 if (platform::GameObject* g = keep.get()) platform::Destroy(g);

@@ -7,7 +7,8 @@
 //
 // The badge id of an item is the decimal tick count of its in-date (100 ns
 // units since 0001-01-01). Pictures come from the image host (setting
-// `backend.image.host`) followed by the item's image key.
+// `backend.image.host`, with `backend.image.ca_file` as an extra certificate
+// to trust) followed by the item's image key.
 #include <map>
 #include <optional>
 #include <string>

@@ -134,8 +134,10 @@ void MapToolFiles::EndSession() const {
 bool MapToolFiles::WriteAutosave(const std::string& text, const std::string& sourcePath) const {
     std::error_code ec;
     fs::create_directories(folder_ + "/autosave", ec);
-    return platform::WriteTextFileAtomic(AutosaveFile(), text) &&
-           platform::WriteTextFileAtomic(folder_ + "/autosave/source.txt", sourcePath);
+    // The document's own path first: the autosave is only offered once its
+    // document is written, and by then the path it belongs to is there too.
+    return platform::WriteTextFileAtomic(folder_ + "/autosave/source.txt", sourcePath) &&
+           platform::WriteTextFileAtomic(AutosaveFile(), text);
 }
 
 bool MapToolFiles::ReadAutosave(std::string* text, std::string* sourcePath) const {

@@ -76,6 +76,13 @@ bool StartDonationService() {
         Config::Set(WebViewWrapper::kPrivacySetting, base + "/privacy");
         pagesAreOurs = true;
     }
+    // Notice pictures come from the same service unless an image host is set.
+    static bool imagesAreOurs = false;
+    if (imagesAreOurs || Config::Get("backend.image.host").empty()) {
+        Config::Set("backend.image.host", base);
+        Config::Set("backend.image.ca_file", cert.certFile);
+        imagesAreOurs = true;
+    }
     // The terms popup's pages are addressed from the same host.
     if (Config::Get("web.pages.host").empty() || pagesAreOurs) Config::Set("web.pages.host", base);
     Log::Info("donation: in-process service on " + WebConnectManager::ConnectAddress);

@@ -3,6 +3,10 @@
 // donations that the next start still counts.
 #include <fstream>
 
+#include <chrono>
+#include <thread>
+
+#include "community/notice_manager.h"
 #include "donation/tls_certificate.h"
 #include "rescue_fixture.h"
 #include "scenes/community/embedded_donation.h"
@@ -80,6 +84,32 @@ TEST_F(EmbeddedDonationTest, RemoteModeStartsNothing) {
     EXPECT_TRUE(Scenes::StartDonationService());
     EXPECT_EQ(WebConnectManager::Address(), "donation.example.org");
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/donation.crt"));
+}
+
+}  // namespace
+}  // namespace Mewlark::testing
+
+namespace Mewlark::testing {
+namespace {
+
+// The shipped notices' pictures come from the in-process service, over its
+// own certificate.
+TEST_F(EmbeddedDonationTest, NoticePicturesAreServedByTheInProcessService) {
+    platform::Config::Set("backend.image.host", "");
+    ASSERT_TRUE(Scenes::StartDonationService());
+    EXPECT_EQ(platform::Config::Get("backend.image.host").rfind("https://127.0.0.1:", 0), 0u);
+    NoticeManager::LoadedImage.clear();
+    NoticeManager::LoadSpriteList({"/pictures/notice_new_cats.png", "/pictures/no_such_picture.png"});
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((NoticeManager::IsLoading("/pictures/notice_new_cats.png") ||
+            NoticeManager::IsLoading("/pictures/no_such_picture.png")) &&
+           std::chrono::steady_clock::now() < end) {
+        h_.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(NoticeManager::LoadedImage.count("/pictures/notice_new_cats.png"), 1u);
+    EXPECT_EQ(NoticeManager::LoadedImage["/pictures/notice_new_cats.png"]->pixelWidth(), 600);
+    EXPECT_EQ(NoticeManager::LoadedImage.count("/pictures/no_such_picture.png"), 0u);
 }
 
 }  // namespace

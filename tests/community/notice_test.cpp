@@ -192,7 +192,7 @@ TEST_F(NoticeTest, ANewServiceStartsWithTheShippedNoticesOnceAndABadFileAddsNoth
     EXPECT_EQ(NoticeManager::EventCount(), 2);
     NoticeManager::SortList();
     EXPECT_EQ(NoticeManager::GetNotice(0)->GetRealTitle(), "새로운 고양이 친구들이 왔어요!");
-    EXPECT_EQ(NoticeManager::GetNotice(0)->imageKey, "/notices/new_cats.png");
+    EXPECT_EQ(NoticeManager::GetNotice(0)->imageKey, "/pictures/notice_new_cats.png");
     // A second start on the same database adds nothing more.
     {
         auto again = OtherDevice("again");

@@ -1,6 +1,6 @@
 // noticeart: draws the pictures of the notices and events the game ships
 // (pastel banners with the game's cats, fish and snow) into PNG files.
-//   noticeart OUT_DIR
+//   noticeart OUT_DIR        (the shipped ones: noticeart data/web/pictures)
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
     struct Item {
         const char* name;
         bool (*draw)(const std::string&);
-    } items[] = {{"new_cats.png", NewCats}, {"winter_event.png", Winter}, {"ranking_event.png", Ranking}};
+    } items[] = {{"notice_new_cats.png", NewCats}, {"notice_winter_event.png", Winter},
+                 {"notice_ranking_event.png", Ranking}};
     for (const Item& it : items) {
         std::string p = (dir / it.name).string();
         if (!it.draw(p)) {
