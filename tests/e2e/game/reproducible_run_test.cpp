@@ -32,9 +32,13 @@ Json RunGame(const testsupport::TempFolder& work, const std::string& dataDir, co
     return Json::parse(text, nullptr, false);
 }
 
-// The figures that measure the machine, not the run.
+// The figures that measure the machine, not the run: frame times, and the
+// allocation counts, which also count what the storage engine does inside
+// the blocking calls the frames make (its page cache and locks move with the
+// backend's own thread).
 Json WithoutTiming(Json r) {
     r.erase("frameCostMs");
+    r.erase("allocationsPerFrame");
     if (r.contains("autopilot")) r["autopilot"].erase("thinkingMsPerFrame");
     return r;
 }
@@ -64,13 +68,8 @@ TEST(ReproducibleRun, OneSeedGivesOneReportWhateverSigningInAndTheBackendTake) {
         ASSERT_TRUE(second.is_object()) << out;
         Json a = WithoutTiming(first), b = WithoutTiming(second);
         if (c.sameDataDir) {
-            // The stored values carry the first run's earnings, and missions
-            // it completed no longer follow the second run: the run is the
-            // same, the work per frame is not.
-            for (Json* r : {&a, &b}) {
-                r->erase("playerData");
-                r->erase("allocationsPerFrame");
-            }
+            // The stored values carry the first run's earnings.
+            for (Json* r : {&a, &b}) r->erase("playerData");
         }
         EXPECT_EQ(a.dump(2), b.dump(2));
         EXPECT_GT(first.value("distance", 0.0), 20.0);  // a run that went somewhere
