@@ -1,3 +1,12 @@
+// Index of this file:
+// [SECTION] lifecycle
+// [SECTION] login
+// [SECTION] federation
+// [SECTION] version, push, support
+// [SECTION] default user data
+// [SECTION] charts, notices, events, logs
+// [SECTION] rankings
+
 #include "online/backend_server_behaviour.h"
 
 #include "platform/base/config.h"
@@ -75,7 +84,7 @@ void BackendServerBehaviour::HookReset() {
     });
 }
 
-// ---- lifecycle ----
+// [SECTION] lifecycle
 
 void BackendServerBehaviour::Awake() {
     HookReset();
@@ -177,7 +186,7 @@ void BackendServerBehaviour::PostInitEnqueue(Action action) {
     postInitQueue.push_back(std::move(action));
 }
 
-// ---- login ----
+// [SECTION] login
 
 void BackendServerBehaviour::OnCompletedInitialize() {
     Util::BackendCallCheck();
@@ -299,7 +308,7 @@ int BackendServerBehaviour::GetGuestNumber() {
     return n;
 }
 
-// ---- federation ----
+// [SECTION] federation
 
 void BackendServerBehaviour::Ask(const std::string& message, Action yes, Action no) {
     if (askPopup) {
@@ -503,7 +512,7 @@ void BackendServerBehaviour::Logout() {
     }
 }
 
-// ---- version, push, support ----
+// [SECTION] version, push, support
 
 int BackendServerBehaviour::IsNeedForceUpdate(std::string& newVer) {
     newVer.clear();
@@ -582,7 +591,7 @@ void BackendServerBehaviour::OpenCSWebView() {
     }
 }
 
-// ---- default user data ----
+// [SECTION] default user data
 
 void BackendServerBehaviour::DefaultMyData() {
     Util::BackendCallCheck();
@@ -610,7 +619,7 @@ void BackendServerBehaviour::DefaultMyData() {
     });
 }
 
-// ---- charts, notices, events, logs ----
+// [SECTION] charts, notices, events, logs
 
 std::optional<Json> BackendServerBehaviour::LoadChartRows(const std::string& chartName) {
     if (!backend_) {
@@ -686,7 +695,7 @@ void BackendServerBehaviour::Log(const std::string& logType, BackendParam param)
     });
 }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 void BackendServerBehaviour::RankingTableInitialize() {
     RankingTableInitialize(rankingConfigures()[RANK_NAME_DISTANCE]);

@@ -1,3 +1,14 @@
+// Index of this file:
+// [SECTION] the service: creation and dispatch
+// [SECTION] sessions and tokens
+// [SECTION] accounts
+// [SECTION] tables
+// [SECTION] charts, notices, events
+// [SECTION] rankings
+// [SECTION] logs, push, version, support
+// [SECTION] admin
+// [SECTION] seeding
+
 #include "server/service.h"
 
 #include <algorithm>
@@ -241,7 +252,7 @@ std::string FederationTypeName(const Json& body) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
+// [SECTION] the service: creation and dispatch
 
 std::unique_ptr<Service> Service::Create(std::unique_ptr<Storage> storage, ServiceConfig config) {
     if (!storage) return nullptr;
@@ -359,7 +370,7 @@ Reply Service::Handle(std::string_view op, std::string_view bodyText, const Call
     }
 }
 
-// ---- sessions and tokens ----
+// [SECTION] sessions and tokens
 
 std::string Service::AccessToken(int64_t accountId, const std::string& sid) {
     int64_t now = Now();
@@ -481,7 +492,7 @@ bool Service::VerifyProvider(const std::string& type, const std::string& token, 
     return true;
 }
 
-// ---- accounts ----
+// [SECTION] accounts
 
 Reply Service::GuestSignup(Call&) {
     Account a;
@@ -663,7 +674,7 @@ Reply Service::NicknameSet(Call& call) {
     return r;
 }
 
-// ---- tables ----
+// [SECTION] tables
 
 Reply Service::ListTable(Call& call, bool publicOnly) {
     std::string table = Str(call.body, "table", 64, true);
@@ -777,7 +788,7 @@ Reply Service::TableCalculate(Call& call) {
     return Reply{};
 }
 
-// ---- charts, notices, events ----
+// [SECTION] charts, notices, events
 
 Reply Service::ChartList(Call&) {
     Json rows = Json::array();
@@ -821,7 +832,7 @@ Reply Service::ListPosts(Call& call, const std::string& kind) {
 Reply Service::NoticeList(Call& call) { return ListPosts(call, "notice"); }
 Reply Service::EventList(Call& call) { return ListPosts(call, "event"); }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 namespace {
 Json RankRow(const RankEntry& e) {
@@ -905,7 +916,7 @@ Reply Service::RankList(Call& call) {
     return r;
 }
 
-// ---- logs, push, version, support ----
+// [SECTION] logs, push, version, support
 
 Reply Service::GameLogInsert(Call& call) {
     std::string type = Str(call.body, "logType", 64, true);
@@ -960,7 +971,7 @@ Reply Service::SupportAuthorize(Call& call) {
     return r;
 }
 
-// ---- admin ----
+// [SECTION] admin
 
 Reply Service::ImportChart(const std::string& name, const std::string& csv) {
     if (!IsValidName(name)) Bad("chart name may hold letters, digits and '_'");
@@ -1098,7 +1109,7 @@ Reply Service::AdminRankingList(Call&) {
     return reply;
 }
 
-// ---- seeding ----
+// [SECTION] seeding
 
 int Service::SeedCharts(const std::string& dir) {
     namespace fs = std::filesystem;

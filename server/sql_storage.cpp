@@ -1,3 +1,13 @@
+// Index of this file:
+// [SECTION] meta
+// [SECTION] accounts
+// [SECTION] sessions
+// [SECTION] rows
+// [SECTION] rankings
+// [SECTION] charts
+// [SECTION] notices and events
+// [SECTION] logs and push
+
 #include "server/sql_storage.h"
 
 #include <algorithm>
@@ -99,7 +109,7 @@ bool SqlStorage::AccountActive(SqlTx& tx, int64_t accountId) {
     return !rows.empty() && rows[0].IsNull(0);
 }
 
-// ---- meta ----
+// [SECTION] meta
 
 std::optional<std::string> SqlStorage::PutMetaIfAbsent(const std::string& key, const std::string& value) {
     std::optional<std::string> out;
@@ -132,7 +142,7 @@ StorageStatus SqlStorage::SetMeta(const std::string& key, const std::string& val
     });
 }
 
-// ---- accounts ----
+// [SECTION] accounts
 
 StorageStatus SqlStorage::CreateAccount(Account& account, const Session* session) {
     return RunWrite("create account", [&](SqlTx& tx) {
@@ -236,7 +246,7 @@ StorageStatus SqlStorage::WithdrawAccount(int64_t accountId, const std::string& 
     });
 }
 
-// ---- sessions ----
+// [SECTION] sessions
 
 StorageStatus SqlStorage::CreateSession(const Session& s) {
     return RunWrite("create session", [&](SqlTx& tx) {
@@ -303,7 +313,7 @@ std::optional<bool> SqlStorage::SessionActive(const std::string& sessionId, int6
     return active;
 }
 
-// ---- rows ----
+// [SECTION] rows
 
 StorageStatus SqlStorage::ListRows(const std::string& table, std::optional<int64_t> owner,
                                    const std::string& afterInDate, int limit, Page& out) {
@@ -412,7 +422,7 @@ StorageStatus SqlStorage::SetColumns(const std::string& table, const std::string
     }
 }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 StorageStatus SqlStorage::CreateRanking(const Ranking& r) {
     return RunWrite("create ranking", [&](SqlTx& tx) {
@@ -504,7 +514,7 @@ StorageStatus SqlStorage::RankPage(const std::string& uuid, int64_t offset, int 
     });
 }
 
-// ---- charts ----
+// [SECTION] charts
 
 StorageStatus SqlStorage::ImportChart(const std::string& name, const std::string& rowsJson, int64_t rowCount,
                                       const std::string& when, int64_t& fileId) {
@@ -542,7 +552,7 @@ std::optional<std::string> SqlStorage::ChartRows(int64_t fileId) {
     return out;
 }
 
-// ---- notices and events ----
+// [SECTION] notices and events
 
 StorageStatus SqlStorage::AddPost(const std::string& kind, const std::string& inDate, const std::string& data) {
     return RunWrite("add post", [&](SqlTx& tx) {
@@ -576,7 +586,7 @@ StorageStatus SqlStorage::ListPosts(const std::string& kind, const std::string& 
     });
 }
 
-// ---- logs and push ----
+// [SECTION] logs and push
 
 StorageStatus SqlStorage::InsertGameLog(int64_t owner, const std::string& logType, const std::string& data,
                                         const std::string& inDate) {

@@ -1,3 +1,11 @@
+// Index of this file:
+// [SECTION] accounts and sessions
+// [SECTION] tables
+// [SECTION] charts, notices, events
+// [SECTION] rankings
+// [SECTION] federation
+// [SECTION] the rest
+
 // The service core on each storage engine (SQLite always; PostgreSQL when
 // MEWLARK_TEST_PG_URL names a database): accounts and sessions, tables and
 // their privacy, input checks, charts, notices, rankings, federation.
@@ -99,7 +107,7 @@ protected:
 
 std::string Code(const Reply& r) { return r.body.value("errorCode", ""); }
 
-// ---- accounts and sessions ----
+// [SECTION] accounts and sessions
 
 TEST_P(ServiceTest, GuestSignUpLoginRefreshAndLogout) {
     User u = NewGuest();
@@ -189,7 +197,7 @@ TEST_P(ServiceTest, NicknamesAreUniqueAndChecked) {
     EXPECT_EQ(As(b, "user/info").body["row"]["nickname"], "#Guest12#");
 }
 
-// ---- tables ----
+// [SECTION] tables
 
 TEST_P(ServiceTest, PrivateRowsBelongToTheirOwner) {
     User a = NewGuest(), b = NewGuest();
@@ -337,7 +345,7 @@ TEST_P(ServiceTest, ConcurrentAddsAreNotLost) {
     EXPECT_EQ(MyRows(owner, "public_userdata")[0]["guestnumber"], Json({{"N", "240"}}));
 }
 
-// ---- charts, notices, events ----
+// [SECTION] charts, notices, events
 
 TEST_P(ServiceTest, ChartsAreImportedByOperatorsAndReadByPlayers) {
     User u = NewGuest();
@@ -419,7 +427,7 @@ TEST_P(ServiceTest, NoticesComeNewestFirstAPageAtATime) {
     EXPECT_EQ(events.body["rows"][0]["endDate"], Json({{"S", "2024-05-31T23:59:59.0000000Z"}}));
 }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 TEST_P(ServiceTest, RanksFollowScoresWithOffsetPaging) {
     ASSERT_EQ(Admin("admin/ranking/create", {{"uuid", "rank-distance"}, {"table", "distance"}, {"column", "distance"}}).status,
@@ -490,7 +498,7 @@ TEST_P(ServiceTest, RanksFollowScoresWithOffsetPaging) {
     EXPECT_EQ(As(late, "rank/list", {{"uuid", "rank-distance"}, {"limit", 10}, {"offset", 0}}).body["totalCount"], 7);
 }
 
-// ---- federation ----
+// [SECTION] federation
 
 TEST_P(ServiceTest, FederatedSignUpAndGuestConversion) {
     std::string token = IdpToken("google-user-1");
@@ -581,7 +589,7 @@ TEST_P(ServiceTest, SignOutClosesTheAccountAndItsData) {
     EXPECT_FALSE(svc_->storage().PushToken(1).has_value());
 }
 
-// ---- the rest ----
+// [SECTION] the rest
 
 TEST_P(ServiceTest, SignInIsRateLimitedPerAddress) {
     ServiceConfig c = Config();
