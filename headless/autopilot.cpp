@@ -1,3 +1,12 @@
+// Index of this file:
+// [SECTION] the motion model
+// [SECTION] the brain
+// [SECTION] seeing
+// [SECTION] the model
+// [SECTION] the search
+// [SECTION] component
+// [SECTION] tracing
+
 #include "headless/autopilot.h"
 
 #include <algorithm>
@@ -20,7 +29,7 @@ using namespace platform;
 
 namespace {
 
-// ------------------------------------------------------------ the motion model
+// [SECTION] the motion model
 // The cat's motion as the physics step plays it (the values the maps were
 // made for: tools/mapgen/README.md). Heights are the feet's, with a top under
 // the feet when standing (the game keeps the feet 0.035 above it).
@@ -198,7 +207,7 @@ struct LaneDanger {
 
 }  // namespace
 
-// ------------------------------------------------------------------ the brain
+// [SECTION] the brain
 
 struct Autopilot::Brain {
     // What was seen of each row, looked at once as it comes into view.
@@ -300,7 +309,7 @@ struct Autopilot::Brain {
         LanesFor(0);
     }
 
-    // ---------------------------------------------------------------- seeing
+    // [SECTION] seeing
 
     const Seen* SeenAt(int lane, int row) const {
         const SeenRow& r = seen[static_cast<size_t>(row & (kSeenRows - 1))];
@@ -359,7 +368,7 @@ struct Autopilot::Brain {
         }
     }
 
-    // ------------------------------------------------------------ the model
+    // [SECTION] the model
 
     void BuildGrid(int row0) {
         gridRow0 = row0;
@@ -481,7 +490,7 @@ struct Autopilot::Brain {
         return firm;
     }
 
-    // ------------------------------------------------------------ the search
+    // [SECTION] the search
 
     int AddGround(Tick& t, int level, const Mask& m, bool landed = false) {
         if (m.None()) return -1;
@@ -804,7 +813,7 @@ struct Autopilot::Brain {
     }
 };
 
-// ------------------------------------------------------------------ component
+// [SECTION] component
 
 namespace {
 // Keys fed at the end of a frame are read in the next frame's Update and
@@ -1010,7 +1019,7 @@ void Autopilot::Think() {
     if (traceEvery > 0 && traceOut && frame % traceEvery == 0) B.Trace(traceOut, tracePlan, frame, ticksNow, p, steer, jump);
 }
 
-// ---------------------------------------------------------------- tracing
+// [SECTION] tracing
 
 void Autopilot::Brain::Trace(std::FILE* out, int detail, long long frame, long long tick, Vector3 p, int steer,
                              bool jump) const {

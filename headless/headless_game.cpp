@@ -36,7 +36,6 @@ double Percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-
 // The backend's send queue answers on its own thread. Waiting for it at the
 // end of each frame lands every completion in the next frame, however long
 // the call took.

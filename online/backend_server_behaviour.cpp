@@ -1,3 +1,12 @@
+// Index of this file:
+// [SECTION] lifecycle
+// [SECTION] login
+// [SECTION] federation
+// [SECTION] version, push, support
+// [SECTION] default user data
+// [SECTION] charts, notices, events, logs
+// [SECTION] rankings
+
 #include "online/backend_server_behaviour.h"
 
 #include "platform/base/config.h"
@@ -76,7 +85,7 @@ void BackendServerBehaviour::HookReset() {
     });
 }
 
-// ---- lifecycle ----
+// [SECTION] lifecycle
 
 void BackendServerBehaviour::Awake() {
     HookReset();
@@ -191,7 +200,7 @@ void BackendServerBehaviour::PostInitEnqueue(Action action) {
     postInitQueue.push_back(std::move(action));
 }
 
-// ---- login ----
+// [SECTION] login
 
 void BackendServerBehaviour::OnCompletedInitialize() {
     Util::BackendCallCheck();
@@ -336,7 +345,7 @@ int BackendServerBehaviour::GetGuestNumber() {
     return n;
 }
 
-// ---- federation ----
+// [SECTION] federation
 
 void BackendServerBehaviour::Ask(const std::string& message, Action yes, Action no) {
     if (askPopup) {
@@ -545,7 +554,7 @@ void BackendServerBehaviour::Logout() {
     ClearCache();
 }
 
-// ---- version, push, support ----
+// [SECTION] version, push, support
 
 int BackendServerBehaviour::IsNeedForceUpdate(std::string& newVer) {
     newVer.clear();
@@ -624,7 +633,7 @@ void BackendServerBehaviour::OpenCSWebView() {
     }
 }
 
-// ---- default user data ----
+// [SECTION] default user data
 
 void BackendServerBehaviour::DefaultMyData() {
     Util::BackendCallCheck();
@@ -652,7 +661,7 @@ void BackendServerBehaviour::DefaultMyData() {
     });
 }
 
-// ---- charts, notices, events, logs ----
+// [SECTION] charts, notices, events, logs
 
 std::optional<Json> BackendServerBehaviour::LoadChartRows(const std::string& chartName) {
     if (!backend_) {
@@ -728,7 +737,7 @@ void BackendServerBehaviour::Log(const std::string& logType, BackendParam param)
     });
 }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 void BackendServerBehaviour::RankingTableInitialize() {
     RankingTableInitialize(rankingConfigures()[RANK_NAME_DISTANCE]);

@@ -1,3 +1,14 @@
+// Index of this file:
+// [SECTION] the service: creation and dispatch
+// [SECTION] sessions and tokens
+// [SECTION] accounts
+// [SECTION] tables
+// [SECTION] charts, notices, events
+// [SECTION] rankings
+// [SECTION] logs, push, version, support
+// [SECTION] admin
+// [SECTION] seeding
+
 #include "server/service.h"
 
 #include <algorithm>
@@ -290,7 +301,7 @@ std::string FederationTypeName(const Json& body) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
+// [SECTION] the service: creation and dispatch
 
 std::unique_ptr<Service> Service::Create(std::unique_ptr<Storage> storage, ServiceConfig config) {
     if (!storage) return nullptr;
@@ -462,7 +473,7 @@ void Service::Audit(std::string_view op, const CallContext& ctx, const Json& bod
     config_.audit(line.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-// ---- sessions and tokens ----
+// [SECTION] sessions and tokens
 
 std::string Service::AccessToken(int64_t accountId, const std::string& sid) {
     int64_t now = Now();
@@ -593,7 +604,7 @@ bool Service::VerifyProvider(const std::string& type, const std::string& token, 
     return true;
 }
 
-// ---- accounts ----
+// [SECTION] accounts
 
 Reply Service::GuestSignup(Call&) {
     Account a;
@@ -786,7 +797,7 @@ Reply Service::NicknameSet(Call& call) {
     return r;
 }
 
-// ---- tables ----
+// [SECTION] tables
 
 Reply Service::ListTable(Call& call, bool publicOnly) {
     std::string table = Str(call.body, "table", 64, true);
@@ -899,7 +910,7 @@ Reply Service::TableCalculate(Call& call) {
     return Reply{};
 }
 
-// ---- charts, notices, events ----
+// [SECTION] charts, notices, events
 
 Reply Service::ChartList(Call&) {
     Json rows = Json::array();
@@ -943,7 +954,7 @@ Reply Service::ListPosts(Call& call, const std::string& kind) {
 Reply Service::NoticeList(Call& call) { return ListPosts(call, "notice"); }
 Reply Service::EventList(Call& call) { return ListPosts(call, "event"); }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 namespace {
 Json RankRow(const RankEntry& e) {
@@ -1020,7 +1031,7 @@ Reply Service::RankList(Call& call) {
     return r;
 }
 
-// ---- logs, push, version, support ----
+// [SECTION] logs, push, version, support
 
 Reply Service::GameLogInsert(Call& call) {
     std::string type = Str(call.body, "logType", 64, true);
@@ -1078,7 +1089,7 @@ Reply Service::SupportAuthorize(Call& call) {
     return r;
 }
 
-// ---- admin ----
+// [SECTION] admin
 
 Reply Service::ImportChart(const std::string& name, const std::string& csv) {
     if (!IsValidName(name)) Bad("chart name may hold letters, digits and '_'");
@@ -1254,7 +1265,7 @@ Reply Service::AdminAccountEndSessions(Call& call) {
     return r;
 }
 
-// ---- seeding ----
+// [SECTION] seeding
 
 int Service::SeedCharts(const std::string& dir) {
     namespace fs = std::filesystem;

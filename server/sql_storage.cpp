@@ -1,3 +1,13 @@
+// Index of this file:
+// [SECTION] meta
+// [SECTION] accounts
+// [SECTION] sessions
+// [SECTION] rows
+// [SECTION] rankings
+// [SECTION] charts
+// [SECTION] notices and events
+// [SECTION] logs and push
+
 #include "server/sql_storage.h"
 
 #include <algorithm>
@@ -116,7 +126,7 @@ bool SqlStorage::Ping() {
     }
 }
 
-// ---- meta ----
+// [SECTION] meta
 
 std::optional<std::string> SqlStorage::PutMetaIfAbsent(const std::string& key, const std::string& value) {
     std::optional<std::string> out;
@@ -149,7 +159,7 @@ StorageStatus SqlStorage::SetMeta(const std::string& key, const std::string& val
     });
 }
 
-// ---- accounts ----
+// [SECTION] accounts
 
 StorageStatus SqlStorage::CreateAccount(Account& account, const Session* session) {
     return RunWrite("create account", [&](SqlTx& tx) {
@@ -290,7 +300,7 @@ StorageStatus SqlStorage::PurgeSessions(int64_t now, int64_t& deleted) {
     });
 }
 
-// ---- sessions ----
+// [SECTION] sessions
 
 StorageStatus SqlStorage::CreateSession(const Session& s) {
     return RunWrite("create session", [&](SqlTx& tx) {
@@ -360,7 +370,7 @@ std::optional<bool> SqlStorage::SessionActive(const std::string& sessionId, int6
     return active;
 }
 
-// ---- rows ----
+// [SECTION] rows
 
 StorageStatus SqlStorage::ListRows(const std::string& table, std::optional<int64_t> owner,
                                    const std::string& afterInDate, int limit, Page& out) {
@@ -431,7 +441,7 @@ StorageStatus SqlStorage::SetColumns(const std::string& table, const std::string
                      [&](std::string& data) { return MergeColumns(data, columns, maxRowBytes); });
 }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 StorageStatus SqlStorage::CreateRanking(const Ranking& r) {
     return RunWrite("create ranking", [&](SqlTx& tx) {
@@ -523,7 +533,7 @@ StorageStatus SqlStorage::RankPage(const std::string& uuid, int64_t offset, int 
     });
 }
 
-// ---- charts ----
+// [SECTION] charts
 
 StorageStatus SqlStorage::ImportChart(const std::string& name, const std::string& rowsJson, int64_t rowCount,
                                       const std::string& when, int64_t& fileId) {
@@ -561,7 +571,7 @@ std::optional<std::string> SqlStorage::ChartRows(int64_t fileId) {
     return out;
 }
 
-// ---- notices and events ----
+// [SECTION] notices and events
 
 StorageStatus SqlStorage::AddPost(const std::string& kind, const std::string& inDate, const std::string& data) {
     return RunWrite("add post", [&](SqlTx& tx) {
@@ -595,7 +605,7 @@ StorageStatus SqlStorage::ListPosts(const std::string& kind, const std::string& 
     });
 }
 
-// ---- logs and push ----
+// [SECTION] logs and push
 
 StorageStatus SqlStorage::InsertGameLog(int64_t owner, const std::string& logType, const std::string& data,
                                         const std::string& inDate, int keepNewest) {

@@ -1,3 +1,10 @@
+// Index of this file:
+// [SECTION] creation
+// [SECTION] activation
+// [SECTION] destroy
+// [SECTION] routines
+// [SECTION] frame
+
 #include "platform/core/engine.h"
 
 #include <algorithm>
@@ -42,7 +49,7 @@ Engine& Engine::Get() {
     return *e;
 }
 
-// ------------------------------------------------------------ creation
+// [SECTION] creation
 
 void Engine::PushCreateContext(int scene, bool dormant, bool isTemplate) {
     ctx_.push_back(CreateCtx{scene, dormant, isTemplate});
@@ -80,7 +87,7 @@ void Engine::MarkPersistent(GameObject* root) {
     }
 }
 
-// ---------------------------------------------------------- activation
+// [SECTION] activation
 
 void Engine::OnComponentAttached(Component* c) {
     GameObject* g = c->go_;
@@ -168,7 +175,7 @@ void Engine::WakeScene(int scene) {
     }
 }
 
-// ------------------------------------------------------------- destroy
+// [SECTION] destroy
 
 void Engine::QueueDestroy(GameObject* obj, float delay) {
     if (obj->destroying_) return;
@@ -294,7 +301,7 @@ void Engine::DestroySceneNow(int scene) {
         if (GameObject* g = w.get()) DestroyNow(g);
 }
 
-// ------------------------------------------------------------ routines
+// [SECTION] routines
 
 RoutineHandle Engine::Start(Component* owner, Routine::Handle h, RoutineState* parent, RoutineState** outState) {
     RoutineState* st;
@@ -441,7 +448,7 @@ void Engine::CancelInvokes(Component* owner) {
 
 bool Engine::HasInvokes(const Component* owner) const { return owner && owner->invokeCount_ > 0; }
 
-// --------------------------------------------------------------- frame
+// [SECTION] frame
 
 void Engine::MergePending() {
     for (Component* c : pending_) {

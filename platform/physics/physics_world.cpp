@@ -1,3 +1,13 @@
+// Index of this file:
+// [SECTION] states
+// [SECTION] world
+// [SECTION] colliders
+// [SECTION] bodies
+// [SECTION] forces
+// [SECTION] flush
+// [SECTION] step
+// [SECTION] contacts
+
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
@@ -57,7 +67,7 @@ void SetMass(btRigidBody* rb, float mass, const btVector3& inertia) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ states
+// [SECTION] states
 
 ColliderState::ColliderState(Collider* c, std::unique_ptr<btConvexInternalShape> s)
     : owner(c), shape(std::move(s)) {
@@ -77,7 +87,7 @@ BodyState::BodyState(Rigidbody* b) : owner(b) {
 }
 BodyState::~BodyState() = default;
 
-// ------------------------------------------------------------------- world
+// [SECTION] world
 
 PhysicsWorld& PhysicsWorld::Get() {
     static PhysicsWorld* w = [] {
@@ -195,7 +205,7 @@ Rigidbody* PhysicsWorld::FindBody(const Collider* c) const {
     return nullptr;
 }
 
-// -------------------------------------------------------------- colliders
+// [SECTION] colliders
 
 void PhysicsWorld::ColliderEnabled(Collider* c) {
     ColliderState& s = StateOf(c);
@@ -352,7 +362,7 @@ void PhysicsWorld::ApplyCollider(Collider* c) {
     world_->updateSingleAabb(&s.object);
 }
 
-// ----------------------------------------------------------------- bodies
+// [SECTION] bodies
 
 void PhysicsWorld::BodyEnabled(Rigidbody* b) {
     BodyState& s = StateOf(b);
@@ -507,14 +517,14 @@ void PhysicsWorld::ApplyBody(Rigidbody* b) {
     world_->updateSingleAabb(rb);
 }
 
-// -------------------------------------------------------------- forces
+// [SECTION] forces
 
 void PhysicsWorld::ForceEnabled(ConstantForce* f) {
     if (std::find(forces_.begin(), forces_.end(), f) == forces_.end()) forces_.push_back(f);
 }
 void PhysicsWorld::ForceDisabled(ConstantForce* f) { std::erase(forces_, f); }
 
-// ---------------------------------------------------------------- flush
+// [SECTION] flush
 
 void PhysicsWorld::Flush() {
     if (flushing_) return;
@@ -528,7 +538,7 @@ void PhysicsWorld::Flush() {
     flushing_ = false;
 }
 
-// ----------------------------------------------------------------- step
+// [SECTION] step
 
 void PhysicsWorld::PreStep() {
     for (Rigidbody* b : liveBodies_) {
@@ -587,7 +597,7 @@ void PhysicsWorld::Step(float dt) {
     DispatchContacts();
 }
 
-// ------------------------------------------------------------- contacts
+// [SECTION] contacts
 
 PhysicsWorld::Pair& PhysicsWorld::FindOrAddPair(Collider* a, Collider* b, bool& swapped) {
     swapped = b->state_->serial < a->state_->serial;

@@ -1,3 +1,11 @@
+// Index of this file:
+// [SECTION] value tweens
+// [SECTION] sequences
+// [SECTION] handle
+// [SECTION] starters
+// [SECTION] by target
+// [SECTION] sequence building
+
 #include "platform/tween/tween.h"
 
 #include <algorithm>
@@ -213,7 +221,7 @@ void TweenCore::GotoPosition(double newPos, bool callbacks) {
     }
 }
 
-// --- value tweens ---
+// [SECTION] value tweens
 
 inline float Mix(float a, float b, double e) { return static_cast<float>(a + (b - a) * e); }
 inline int Mix(int a, int b, double e) { return static_cast<int>(std::lround(a + (static_cast<double>(b) - a) * e)); }
@@ -375,7 +383,7 @@ public:
     }
 };
 
-// --- sequences ---
+// [SECTION] sequences
 
 class SequenceCore : public TweenCore {
 public:
@@ -586,7 +594,7 @@ Tween MakeValue(Transform* t, std::function<T()> g, std::function<void(T)> s, T 
 using detail::Resolve;
 using detail::TweenCore;
 
-// --- handle ---
+// [SECTION] handle
 
 bool TweenBase::IsActive() const { return Resolve(ref_) != nullptr; }
 bool TweenBase::IsPlaying() const {
@@ -728,7 +736,7 @@ void TweenBase::DoOnKill(std::function<void()> f) {
     if (TweenCore* c = Resolve(ref_)) c->onKill = std::move(f);
 }
 
-// --- starters ---
+// [SECTION] starters
 
 namespace detail {
 template <typename T>
@@ -878,7 +886,7 @@ Tween Tween::LocalPath(Transform* t, std::vector<Vector3> w, float d, PathType t
 
 Sequence Tween::NewSequence() { return Sequence(detail::Register(new detail::SequenceCore())); }
 
-// --- by target ---
+// [SECTION] by target
 
 int Tween::Kill(const void* target, bool complete) {
     return detail::ForTarget(target, [&](TweenCore* c) { detail::KillCore(c, complete, true); });
@@ -937,7 +945,7 @@ void Tween::Install() {
     Engine::Get().onReset.Subscribe([] { detail::ResetAll(); });
 }
 
-// --- sequence building ---
+// [SECTION] sequence building
 
 namespace {
 detail::SequenceCore* OpenSequence(detail::TweenRef r) {

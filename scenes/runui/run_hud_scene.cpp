@@ -1,3 +1,6 @@
+// Index of this file:
+// [SECTION] pieces
+
 #include "scenes/runui/run_hud_scene.h"
 
 #include "lobby/ask_popup.h"
@@ -113,7 +116,7 @@ Button* MenuButton(Transform* parent, const std::string& name, const std::string
     return primary ? PrimaryButton(parent, name, label, size) : SecondaryButton(parent, name, label, size);
 }
 
-// ----------------------------------------------------------------- pieces
+// [SECTION] pieces
 
 void BuildTopBar(MainGameUI* hud, Transform* play) {
     // Distance and best distance, top left.

@@ -1,3 +1,11 @@
+// Index of this file:
+// [SECTION] accounts and sessions
+// [SECTION] tables
+// [SECTION] charts, notices, events
+// [SECTION] rankings
+// [SECTION] federation
+// [SECTION] the rest
+
 // The service core on each storage engine (SQLite always; PostgreSQL when
 // MEWLARK_TEST_PG_URL names a database): accounts and sessions, tables and
 // their privacy, input checks, charts, notices, rankings, federation.
@@ -18,7 +26,7 @@ namespace {
 
 
 
-// ---- accounts and sessions ----
+// [SECTION] accounts and sessions
 
 TEST_P(ServiceTest, GuestSignUpLoginRefreshAndLogout) {
     User u = NewGuest();
@@ -108,7 +116,7 @@ TEST_P(ServiceTest, NicknamesAreUniqueAndChecked) {
     EXPECT_EQ(As(b, "user/info").body["row"]["nickname"], "#Guest12#");
 }
 
-// ---- tables ----
+// [SECTION] tables
 
 TEST_P(ServiceTest, PrivateRowsBelongToTheirOwner) {
     User a = NewGuest(), b = NewGuest();
@@ -307,7 +315,7 @@ TEST_P(ServiceTest, ConcurrentAddsAreNotLost) {
     EXPECT_EQ(MyRows(owner, "public_userdata")[0]["guestnumber"], Json({{"N", "240"}}));
 }
 
-// ---- charts, notices, events ----
+// [SECTION] charts, notices, events
 
 TEST_P(ServiceTest, ChartsAreImportedByOperatorsAndReadByPlayers) {
     User u = NewGuest();
@@ -389,7 +397,7 @@ TEST_P(ServiceTest, NoticesComeNewestFirstAPageAtATime) {
     EXPECT_EQ(events.body["rows"][0]["endDate"], Json({{"S", "2024-05-31T23:59:59.0000000Z"}}));
 }
 
-// ---- rankings ----
+// [SECTION] rankings
 
 TEST_P(ServiceTest, RanksFollowScoresWithOffsetPaging) {
     ASSERT_EQ(Admin("admin/ranking/create", {{"uuid", "rank-distance"}, {"table", "distance"}, {"column", "distance"}}).status,
@@ -460,7 +468,7 @@ TEST_P(ServiceTest, RanksFollowScoresWithOffsetPaging) {
     EXPECT_EQ(As(late, "rank/list", {{"uuid", "rank-distance"}, {"limit", 10}, {"offset", 0}}).body["totalCount"], 7);
 }
 
-// ---- federation ----
+// [SECTION] federation
 
 TEST_P(ServiceTest, FederatedSignUpAndGuestConversion) {
     std::string token = IdpToken("google-user-1");
@@ -551,7 +559,7 @@ TEST_P(ServiceTest, SignOutClosesTheAccountAndItsData) {
     EXPECT_FALSE(svc_->storage().PushToken(1).has_value());
 }
 
-// ---- the rest ----
+// [SECTION] the rest
 
 TEST_P(ServiceTest, SignInLimitsStopGuessersAndNotTheInnocent) {
     ServiceConfig c = Config();

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace testsupport {
 
@@ -17,10 +18,17 @@ inline bool SkipsAreFailures() {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
+// Records the skip (or, under scripts/test, a fatal failure) at file:line.
+inline void SkipOrFail(const char* file, int line, const ::testing::Message& reason) {
+    const bool fail = SkipsAreFailures();
+    std::string text = reason.GetString() + (fail ? " (MEWLARK_TEST_NO_SKIP is set: scripts/test provides it)"
+                                                  : " (scripts/test provides it)");
+    ::testing::internal::AssertHelper(fail ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip,
+                                      file, line, text.c_str()) = ::testing::Message();
+}
+
 }  // namespace testsupport
 
-#define MEWLARK_SKIP_OR_FAIL(reason)                                                        \
-    if (::testsupport::SkipsAreFailures())                                                  \
-        GTEST_FAIL() << reason << " (MEWLARK_TEST_NO_SKIP is set: scripts/test provides it)"; \
-    else                                                                                    \
-        GTEST_SKIP() << reason << " (scripts/test provides it)"
+// Returns from the test (or its SetUp) after recording the skip or failure.
+#define MEWLARK_SKIP_OR_FAIL(reason) \
+    return ::testsupport::SkipOrFail(__FILE__, __LINE__, ::testing::Message() << reason)

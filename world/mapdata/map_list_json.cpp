@@ -1,9 +1,9 @@
-// The map-list document's reader and writer.
-//
-// [SECTION] Field tables   one per record, walked by the reader and the writer
-// [SECTION] Reader         LocatedJson tree -> records, with the member path on errors
-// [SECTION] Writer         records -> the document's layout
-// [SECTION] The tables     the members of each record, in the document's order
+// Index of this file:
+// [SECTION] Field tables
+// [SECTION] Reader
+// [SECTION] Writer
+// [SECTION] The tables
+
 #include "world/mapdata/map_list_json.h"
 
 #include <charconv>

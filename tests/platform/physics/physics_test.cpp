@@ -1,3 +1,9 @@
+// Index of this file:
+// [SECTION] contacts
+// [SECTION] triggers
+// [SECTION] queries
+// [SECTION] bodies
+
 // Physics layer: bodies, contacts and triggers, scene queries, colliders that
 // follow pooled objects, stepping with the time scale.
 #include <gtest/gtest.h>
@@ -95,7 +101,7 @@ Driver* Drive(Body& b, Vector3 v, bool keepVertical = true) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ contacts
+// [SECTION] contacts
 
 TEST(PhysicsContacts, BodyComesToRestOnABoxAndReportsOneStart) {
     Fixture f;
@@ -184,7 +190,7 @@ TEST(PhysicsContacts, NoCallbacksBetweenStaticCollidersOrForKinematicAgainstStat
     EXPECT_FLOAT_EQ(k.go->transform()->position().y, 0.5f);
 }
 
-// ------------------------------------------------------------------ triggers
+// [SECTION] triggers
 
 TEST(PhysicsTriggers, TriggerIsEnteredOnceAndNeverPushes) {
     Fixture f;
@@ -330,7 +336,7 @@ TEST(PhysicsTriggers, KindChangedWhileTouchingReportsNothingUntilEnteredAgain) {
     EXPECT_EQ(cat.log->Count("TriggerExit:tree"), 1);
 }
 
-// ------------------------------------------------------------------- queries
+// [SECTION] queries
 
 TEST(PhysicsQueries, BoxCastDownReturnsTheTopOfATile) {
     Fixture f;
@@ -552,7 +558,7 @@ TEST(PhysicsQueries, ClosestPointOnBoxAndSphere) {
     EXPECT_FALSE(Physics::CheckSphere({0, 7.1f, 0}, 0.05f));
 }
 
-// -------------------------------------------------------------------- bodies
+// [SECTION] bodies
 
 TEST(PhysicsBodies, GravityFrozenAxesAndConstantForce) {
     Fixture f;
