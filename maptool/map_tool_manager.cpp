@@ -1,11 +1,12 @@
-#include "maptool/map_tool_manager.h"
-
+// Index of this file:
 // [SECTION] start-up and selection state
 // [SECTION] mode, cursor and document
 // [SECTION] pointer: placing, picking, boxes
 // [SECTION] edits of the selection
 // [SECTION] edits of maps and layers
 // [SECTION] undo
+
+#include "maptool/map_tool_manager.h"
 
 #include <algorithm>
 #include <cmath>

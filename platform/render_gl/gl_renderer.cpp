@@ -1,9 +1,10 @@
-// Index:
-//   [SECTION] programs, GPU meshes and textures
-//   [SECTION] set-up and the GPU copies of meshes and textures
-//   [SECTION] frames and cameras (lights, clear, the draw order)
-//   [SECTION] sky, instances and lit meshes
-//   [SECTION] particles, lines and 3D labels
+// Index of this file:
+// [SECTION] programs, GPU meshes and textures
+// [SECTION] set-up and the GPU copies of meshes and textures
+// [SECTION] frames and cameras (lights, clear, the draw order)
+// [SECTION] sky, instances and lit meshes
+// [SECTION] particles, lines and 3D labels
+
 #include "platform/render_gl/gl_renderer.h"
 
 #include <epoxy/gl.h>

@@ -15,6 +15,9 @@
 #include "playerdata/player_data_run_services.h"
 #include "run/run_services.h"
 #include "scenes/community/community_templates.h"
+#include "scenes/popups/popup_templates.h"
+#include "scenes/popups/settings_popup_templates.h"
+#include "scenes/upgrade/upgrade_popup_scene.h"
 #include "scenes/progression/mission_templates.h"
 
 namespace Mewlark::Scenes {
@@ -29,6 +32,10 @@ void TurnLoadingCover(float alpha, std::function<void()> done) {
 }  // namespace
 
 bool StartGameServices(double waitSeconds) {
+    // Every popup the scenes may open, windowed or headless.
+    RegisterPopupTemplates();
+    RegisterSettingsPopupTemplates();
+    RegisterUpgradePopupTemplate();
     WireProgression();
     WireCommunity();
     if (!Quillon::BackendServerBehaviour::backendFactory) Quillon::BackendServerBehaviour::backendFactory = platform::CreateBackend;

@@ -46,10 +46,7 @@ TEST(QuietLog, ANormalStartAndRunLogNoWarning) {
     ASSERT_NE(log.find("[info] backend: initialised"), std::string::npos);  // the log is the game's
     EXPECT_EQ(LinesAt(log, "warning"), std::vector<std::string>{});
     EXPECT_EQ(LinesAt(log, "debug"), std::vector<std::string>{});  // not asked for
-    // Errors are faults; the only ones a normal run has today name popups
-    // whose templates are not built yet.
-    for (const std::string& line : LinesAt(log, "error"))
-        EXPECT_NE(line.find("no popup template at \"Popup/"), std::string::npos) << line;
+    EXPECT_EQ(LinesAt(log, "error"), std::vector<std::string>{});  // errors are faults
 
     // With log.level=debug the routine traffic is in the file, at debug.
     ASSERT_EQ(RunGame(dir, "--seed 3 --seconds 30 --set log.level=debug"), 0);
