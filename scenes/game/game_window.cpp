@@ -15,7 +15,7 @@
 #include "platform/ui_imgui/ui_imgui.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/popups/popup_templates.h"
-#include "scenes/title/title_scene.h"
+#include "scenes/lobby/lobby_scene.h"
 
 namespace Mewlark::Scenes {
 
@@ -53,7 +53,7 @@ int RunWindowedGame(std::vector<std::string>& args) {
     platform::ui::InstallImGuiDrawing();
     platform::ads::AdOverlay::Install();
     RegisterPopupTemplates();
-    RegisterTitleScene();
+    RegisterLobbyScene();
     RegisterGameScene(GameSceneOptions{});
     platform::SceneManager::LoadScene(kLobbyScene);
     if (script) script->Start();
