@@ -16,6 +16,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
+#include "lobby/ask_popup.h"
 #include "lobby/main_scene_char_controller.h"
 #include "lobby/main_scene_ui.h"
 #include "online/backend_server_behaviour.h"
@@ -54,6 +55,12 @@ Json LobbyReport() {
                         if (eq->IsShown(t)) worn.push_back(t);
         }
         j["shownCatWears"] = worn;
+        Json popups = Json::array();
+        if (ui->popupParent)
+            for (Transform* c : ui->popupParent->children())
+                if (c->gameObject()->activeSelf())
+                    if (auto* ask = c->gameObject()->GetComponent<AskPopup>()) popups.push_back(ask->text ? ask->text->text : "");
+        j["askPopups"] = popups;
     }
     if (Quillon::BackendServerBehaviour::IsInit()) {
         j["NowSelectedCharIdx"] = PlayerData::NowSelectedCharIdx();

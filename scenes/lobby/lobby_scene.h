@@ -30,8 +30,8 @@ inline constexpr platform::Vector2 kEquipBack{75, 1205};
 inline constexpr platform::Vector2 kDeco[7] = {{120, 380}, {280, 380}, {440, 380}, {600, 380},
                                                {200, 180}, {360, 180}, {520, 180}};
 // Yes and OK of the ask popup.
-inline constexpr platform::Vector2 kAskYes{485, 560};
-inline constexpr platform::Vector2 kAskOk{360, 560};
+inline constexpr platform::Vector2 kAskYes{500, 497};
+inline constexpr platform::Vector2 kAskOk{360, 497};
 inline constexpr platform::Vector2 kIntroSkip{586, 1080};
 inline constexpr platform::Vector2 kIntroClose{510, 338};
 }  // namespace LobbyLayout
