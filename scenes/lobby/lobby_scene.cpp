@@ -57,6 +57,8 @@ constexpr Color kSky = Color::FromRGB(0x74C3F0);
 
 const char* const kCatNames[] = {"치즈", "턱시도", "모찌", "잿빛이", "버터", "라벤더", "코코아", "민트", "체리", "하늘이"};
 const char* const kDecoNames[] = {"밀짚모자", "동글안경", "배낭", "나뭇가지", "프라이팬", "포크", "말린 생선"};
+// The first letter of each decoration's name, drawn on its swatch.
+const char* const kDecoGlyphs[] = {"모", "안", "배", "막", "팬", "포", "생"};
 const Color kDecoColors[] = {Color::FromRGB(0xF6D98B), Color::FromRGB(0x9FC3E8), Color::FromRGB(0x7FC4B8),
                              Color::FromRGB(0xC9A27E), Color::FromRGB(0x8D8B99), Color::FromRGB(0xCBD3E0),
                              Color::FromRGB(0xA9C2D4)};
@@ -442,8 +444,8 @@ void BuildEquip(MainSceneUI* ui, Transform* safe, const std::shared_ptr<AudioCli
     GameObject* bottom = Group(root->transform(), "Bottom");
     auto* bottomMove = bottom->AddComponent<UIMove>();
     bottomMove->moveDir = UIMove::MoveTo::Down;
-    Image* panel = CreatePanel(bottom->transform(), "DecoPanel", {700, 500}, Color{1, 0.99f, 0.96f, 0.97f}, 44);
-    RT(panel)->Place({0.5f, 0}, {0, 10}, {700, 500});
+    Image* panel = CreatePanel(bottom->transform(), "DecoPanel", {700, 560}, Color{1, 0.99f, 0.96f, 0.97f}, 44);
+    RT(panel)->Place({0.5f, 0}, {0, 10}, {700, 560});
     Text* head = Label(panel->transform(), "Head", "장식 고르기", 34, kInk, TextAlignment::Left, {400, 48});
     RT(head)->Place({0, 1}, {36, -22}, {400, 48});
     Text* hint = Label(panel->transform(), "Hint", "손에 드는 장식은 하나만!", 24, Palette::InkSoft, TextAlignment::Right,
@@ -471,10 +473,10 @@ void BuildEquip(MainSceneUI* ui, Transform* safe, const std::shared_ptr<AudioCli
         RT(check)->Place({1, 1}, {-6, -6}, {44, 44});
         Image* swatch = Picture(cardBg->transform(), "Swatch", Sprite::Circle(), {80, 80}, kDecoColors[i]);
         RT(swatch)->Place({0.5f, 1}, {0, -14}, {80, 80});
-        Image* glyph = Picture(swatch->transform(), "Glyph",
-                               Sprite::Icon(i < 3 ? (i == 0 ? "star" : i == 1 ? "sound" : "gift") : i == 6 ? "fish" : "paw"),
-                               {48, 48}, Palette::White);
-        RT(glyph)->Place({0.5f, 0.5f}, {0, 0}, {48, 48});
+        Text* glyph = Label(swatch->transform(), "Glyph", std::string(kDecoGlyphs[i]), 40, Palette::White, TextAlignment::Center,
+                            {80, 60}, 2);
+        glyph->outlineColor = Color::Lerp(kDecoColors[i], Color::black(), 0.35f);
+        RT(glyph)->Place({0.5f, 0.5f}, {0, 0}, {80, 60});
         Text* nm = Label(cardBg->transform(), "Name", kDecoNames[i], 24, kInk, TextAlignment::Center, {146, 34});
         RT(nm)->Place({0.5f, 0}, {0, 52}, {146, 34});
         Image* fishIcon = Picture(cardBg->transform(), "FishIcon", Sprite::Icon("fish"), {36, 36});
@@ -541,11 +543,11 @@ void BuildLobbyScene() {
     cam->nearClipPlane = 0.2f;
     cam->farClipPlane = 150.f;
     cam->backgroundColor = RenderSettings::fogColor;
-    // A soft key light from the camera, so that the shown cat's face is lit
+    // A soft key light beside the camera, so that the shown cat's face is lit
     // whichever way the sun falls on its sector.
     GameObject* key = GameObject::Create("KeyLight", camObj->transform());
-    key->transform()->SetLocalEulerAngles({25, 15, 0});
-    key->AddComponent<Light>(LightType::Directional, Color::FromRGB(0xFFF4E6), 0.55f);
+    key->transform()->SetLocalPosition({0.8f, 0.6f, 0.4f});
+    key->AddComponent<Light>(LightType::Point, Color::FromRGB(0xFFF1E0), 0.8f, 7.f);
     camCtl->cameraObj = camObj->transform();
     camCtl->titleTarget = world.titleTarget;
 
