@@ -7,7 +7,12 @@
 #include "lobby/intro_ui.h"
 #include "lobby/main_scene_camera_controller.h"
 #include "lobby/title_ui.h"
+#include "lobby/ui_button_fx.h"
 #include "lobby/ui_effect_ext.h"
+#include "platform/core/screen.h"
+#include "platform/input/input.h"
+#include "progression/cat_ani_setter.h"
+#include "scenes/lobby/lobby_cat.h"
 #include "platform/physics/box_collider.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -123,6 +128,100 @@ TEST_F(Presentation, AGreyOutReversedHalfwayTakesHalfTheTimeToRestore) {
     UIEffectEXT::GrayScale(b, true, 0.3f);
     Seconds(0.35);
     EXPECT_EQ(fx->effectFactor, 1.f);
+}
+
+TEST_F(Presentation, TheTabBarShowsTheChosenTabsLookAndDrawsItOnTop) {
+    ui::Canvas* canvas = ui::CreateCanvas("C");
+    GameObject* row = ui::CreateUIObject("Tabs", canvas->transform());
+    auto* bar = row->AddComponent<UITap>();
+    std::vector<ui::Button*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        ui::Button* b = ui::CreateButton(row->transform(), "Tab", "t");
+        GameObject* on = GameObject::Create("On", b->transform());
+        GameObject* off = GameObject::Create("Off", b->transform());
+        bar->taps.push_back({b, on, off});
+        buttons.push_back(b);
+    }
+    bar->selectIndex = 1;
+    h_.Frame();  // Start selects tab 1
+    for (int chosen : {1, 0, 2}) {
+        SCOPED_TRACE(chosen);
+        if (chosen != 1) bar->OnClickTap(buttons[static_cast<size_t>(chosen)]);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bar->taps[static_cast<size_t>(i)].active->activeSelf(), i == chosen);
+            EXPECT_EQ(bar->taps[static_cast<size_t>(i)].deactive->activeSelf(), i != chosen);
+        }
+        EXPECT_EQ(row->transform()->GetChild(2), buttons[static_cast<size_t>(chosen)]->transform());
+    }
+}
+
+TEST_F(Presentation, ButtonsGrowUnderThePointerAndShrinkWhileHeld) {
+    ui::Canvas* canvas = ui::CreateCanvas("C");
+    ui::Button* b = ui::CreateButton(canvas->transform(), "B", "x", {200, 100});
+    auto* fx = b->gameObject()->AddComponent<UIButtonFx>();
+    h_.Frame();
+    Input::FeedPointer({10, 10});
+    h_.Frames(2);
+    EXPECT_EQ(fx->visualState(), 0);
+    EXPECT_NEAR(b->transform()->localScale().x, 1.f, 1e-4f);
+    Input::FeedPointer({360, 640});
+    h_.Frames(2);
+    EXPECT_EQ(fx->visualState(), 1);
+    EXPECT_NEAR(b->transform()->localScale().x, UIButtonFx::kHoverScale, 1e-4f);
+    Input::FeedMouseButton(0, true);
+    h_.Frames(2);
+    EXPECT_EQ(fx->visualState(), 2);
+    EXPECT_NEAR(b->transform()->localScale().x, UIButtonFx::kPressScale, 1e-4f);
+    Input::FeedMouseButton(0, false);
+    h_.Frames(2);
+    EXPECT_EQ(fx->visualState(), 1);
+}
+
+TEST_F(Presentation, TheSafeAreaFitsItsRectangleAndTheIndicatorSpins) {
+    ui::Canvas* canvas = ui::CreateCanvas("C");
+    GameObject* safe = ui::CreateUIObject("Safe", canvas->transform());
+    Rect saved = platform::Screen::safeArea;
+    platform::Screen::safeArea = {0, 72, 720, 1136};  // a notch above, a home bar below
+    safe->AddComponent<SafeAreaController>();
+    auto* rt = ui::RectTransform::Of(safe);
+    EXPECT_NEAR(rt->anchorMin().y, 72.f / 1280.f, 1e-5f);
+    EXPECT_NEAR(rt->anchorMax().y, (72.f + 1136.f) / 1280.f, 1e-5f);
+    EXPECT_NEAR(rt->anchorMax().x, 1.f, 1e-5f);
+    platform::Screen::safeArea = saved;
+    h_.Frame();
+    EXPECT_NEAR(rt->anchorMin().y, 0.f, 1e-5f);
+
+    GameObject* spin = ui::CreateUIObject("Busy", canvas->transform());
+    auto* ind = spin->AddComponent<Indicator>();
+    ind->speed = 10;
+    ind->SetEnable(true);
+    h_.Frames(3);
+    EXPECT_NEAR(spin->transform()->localEulerAngles().z, 30.f, 0.5f);
+    ind->SetEnable(false);
+    h_.Frames(3);
+    EXPECT_FALSE(spin->activeSelf());
+    EXPECT_NEAR(spin->transform()->localEulerAngles().z, 30.f, 0.5f);
+}
+
+TEST_F(Presentation, ATitleCatRedrawsTheOtherIdlesVariationOncePerLoop) {
+    GameObject* holder = GameObject::Create("Holder");
+    GameObject* cat = Scenes::BuildLobbyCat(holder->transform(), 0, Physics::DefaultRaycastLayers);
+    Animator* a = cat->GetComponent<Animator>();
+    auto* setter = cat->GetComponent<CatAniSetter>();
+    h_.Frame();
+    ASSERT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("RandomIdle 0"));
+    for (int v : {0, 1}) {
+        float x = a->GetFloat(CatAniSetter::ParameterName(v));
+        EXPECT_TRUE(x >= 0 && x <= 8 && x == std::floor(x)) << x;
+    }
+    // Half-way through the first loop of "RandomIdle 0", variation 1 is drawn and the loop counted.
+    Seconds(2.4 * 0.6);
+    EXPECT_EQ(setter->lastRandomTime0, 1);
+    EXPECT_EQ(setter->lastRandomTime1, 0);
+    Seconds(2.4 * 0.6);
+    EXPECT_EQ(setter->lastRandomTime0, 1);  // not again until half-way through the next loop (t 1.2)
+    Seconds(2.4 * 0.4);
+    EXPECT_EQ(setter->lastRandomTime0, 2);  // t 1.6
 }
 
 }  // namespace
