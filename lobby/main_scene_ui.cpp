@@ -40,9 +40,15 @@ constexpr std::int64_t kEpochSeconds = 62135596800LL;
 
 std::int64_t MainSceneUI::NowTicks() {
     if (clock) return clock();
-    // The stored times are local wall-clock ticks, as the other stored dates.
-    DateTime now = DateTime::Now();
-    return (now.value.time_since_epoch().count() + kEpochSeconds) * kTicksPerSecond;
+    // The stored times are local wall-clock ticks, as the other stored dates:
+    // the system clock's time shifted by the zone's offset (whole minutes).
+    using namespace std::chrono;
+    auto utc = system_clock::now();
+    long long local = DateTime::Now().value.time_since_epoch().count();
+    long long utcSeconds = duration_cast<seconds>(utc.time_since_epoch()).count();
+    long long offset = ((local - utcSeconds) + (local >= utcSeconds ? 30 : -30)) / 60 * 60;
+    long long ticks = duration_cast<nanoseconds>(utc.time_since_epoch()).count() / 100;
+    return ticks + (offset + kEpochSeconds) * kTicksPerSecond;
 }
 
 std::string MainSceneUI::RewardCountdownText(std::int64_t remainingTicks) {

@@ -4,7 +4,10 @@
 // whose popups are not built, the account-linking panel and the start of a run.
 #include "tests/lobby/flow/lobby_fixture.h"
 
+#include <cstdlib>
 #include <string>
+
+#include "playerdata/date_time.h"
 
 #include "lobby/loading_ui.h"
 #include "lobby/main_scene_camera_controller.h"
@@ -189,6 +192,19 @@ TEST_F(Lobby, TheRewardCountsDownEightHoursAndComesBackByItself) {
     EXPECT_TRUE(Shown(ui->getRewardTextObj));
     EXPECT_FALSE(Shown(ui->rewardTimerObj));
     EXPECT_EQ(rewards, 1);
+}
+
+TEST(LobbyClock, NowIsTheStoredDatesWallClockInTicksWithItsFractionOfASecond) {
+    auto saved = MainSceneUI::clock;
+    MainSceneUI::clock = nullptr;
+    std::int64_t a = MainSceneUI::NowTicks();
+    long long wall = DateTime::Now().value.time_since_epoch().count() + 62135596800LL;
+    std::int64_t b = MainSceneUI::NowTicks();
+    MainSceneUI::clock = saved;
+    EXPECT_LE(a, b);
+    EXPECT_LE(std::llabs(a / MainSceneUI::kTicksPerSecond - wall), 1);
+    EXPECT_EQ(MainSceneUI::RewardCountdownText(MainSceneUI::kRewardIntervalTicks - 1), "07:59:59");
+    EXPECT_EQ(MainSceneUI::RewardCountdownText(0), "00:00:00");
 }
 
 TEST_F(Lobby, AnAdThatDoesNotPlayOrIsClosedEarlyPaysNothing) {
