@@ -32,6 +32,21 @@ using Screen = MainSceneUI::UIEnum;
 struct OptionPopupStandIn : PopupBase {
     MEWLARK_POPUP_CLASS(OptionPopup)
 };
+struct NoticePopupStandIn : PopupBase {
+    MEWLARK_POPUP_CLASS(NoticePopup)
+    bool byButton = false;
+};
+struct TermsPopupStandIn : BasePopupSequence {
+    MEWLARK_POPUP_CLASS(TermsPopup)
+};
+
+int OpenCount(Transform* parent, const char* cls) {
+    int n = 0;
+    for (Transform* c : parent->children())
+        if (auto* p = c->gameObject()->GetComponent<PopupBase>())
+            if (c->gameObject()->activeSelf() && std::string(p->ClassName()) == cls) ++n;
+    return n;
+}
 
 struct Lobby : Testing::LobbyTest {
     bool OnScreen(Screen s) {
@@ -298,6 +313,56 @@ TEST_F(Lobby, TabsWhosePopupsAreNotBuiltOpenNothingAndRegisteredOnesOpenByName) 
     Tap({L::kTabX[4], L::kTabY});
     ASSERT_EQ(ui->popupParent->childCount(), 1);
     EXPECT_NE(dynamic_cast<PopupBase*>(ui->popupParent->GetChild(0)->gameObject()->GetComponent<PopupBase>()), nullptr);
+}
+
+TEST_F(Lobby, NoticesOpenOnTheMainScreenUnlessHiddenForADayAndTermsOpenUntilAccepted) {
+    Resources::RegisterTemplate(PopupManager::TemplatePath("NoticePopup"),
+                                [](GameObject* root) { root->AddComponent<NoticePopupStandIn>(); });
+    Resources::RegisterTemplate(PopupManager::TemplatePath("TermsPopup"),
+                                [](GameObject* root) { root->AddComponent<TermsPopupStandIn>(); });
+    bool badge = true;
+    int loads = 0;
+    MainSceneUI::hasNoticeBadge = [&] { return badge; };
+    MainSceneUI::loadNoticesAndBadges = [&] { ++loads; };
+    MainSceneUI::initNoticePopup = [](PopupBase* p, bool byButton) { static_cast<NoticePopupStandIn*>(p)->byButton = byButton; };
+    struct Case {
+        const char* name;
+        bool badgeLit;
+        bool hideForADay;
+        long long hiddenSecondsAgo;
+        bool opens;
+    };
+    int n = 0;
+    for (Case c : {Case{"badge lit, not hidden", true, false, 0, true}, Case{"hidden an hour ago", true, true, 3600, false},
+                   Case{"hidden 25 hours ago", true, true, 25 * 3600, true}, Case{"no badge", false, false, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        badge = c.badgeLit;
+        PlayerData::SetNotice24HourNoShow(c.hideForADay);
+        PlayerData::SetNotice24HourNoShowCheckTime(DateTime::Now().AddSeconds(-c.hiddenSecondsAgo));
+        UI::isAlreadyShownTitle = true;  // the main-screen entry runs as the lobby opens
+        UI* ui = OpenLobby();
+        ++n;
+        EXPECT_EQ(loads, n);
+        EXPECT_EQ(OpenCount(ui->popupParent, "NoticePopup"), c.opens ? 1 : 0);
+        if (c.opens) {
+            auto* p = ui->popupParent->GetChild(ui->popupParent->childCount() - 1)->gameObject()->GetComponent<NoticePopupStandIn>();
+            if (p) EXPECT_FALSE(p->byButton);
+        }
+        // The terms are not accepted on this device yet: their popup opens too.
+        EXPECT_EQ(OpenCount(ui->popupParent, "TermsPopup"), 1);
+    }
+    // Accepted: no terms popup. The notice tab opens the notices by button.
+    PlayerData::SetTermsService(true);
+    PlayerData::SetTermsPrivacy(true);
+    badge = false;
+    UI* ui = OpenLobby();
+    EXPECT_EQ(OpenCount(ui->popupParent, "TermsPopup"), 0);
+    Tap({Scenes::LobbyLayout::kTabX[3], Scenes::LobbyLayout::kTabY});
+    ASSERT_EQ(OpenCount(ui->popupParent, "NoticePopup"), 1);
+    EXPECT_TRUE(ui->popupParent->GetChild(ui->popupParent->childCount() - 1)->gameObject()->GetComponent<NoticePopupStandIn>()->byButton);
+    MainSceneUI::hasNoticeBadge = nullptr;
+    MainSceneUI::loadNoticesAndBadges = nullptr;
+    MainSceneUI::initNoticePopup = nullptr;
 }
 
 TEST_F(Lobby, TheLoginPanelShowsOnRequestAndReportsTheLinkingResult) {
