@@ -91,7 +91,7 @@ IntroUI* BuildIntro(Transform* parent, std::function<void(int)> onCaption) {
     RectTransform::Of(root)->Stretch();
     auto* group = root->AddComponent<CanvasGroup>();
     // A full-screen catcher so that taps during the story do not reach the title.
-    Image* shade = CreateImage(root->transform(), "Shade", nullptr, Color{0.05f, 0.04f, 0.08f, 0.28f});
+    Image* shade = CreateImage(root->transform(), "Shade", nullptr, Color{0.05f, 0.04f, 0.08f, 0.42f});
     RectTransform::Of(shade->gameObject())->Stretch();
     for (int top = 0; top < 2; ++top) {
         Image* bar = CreateImage(root->transform(), top ? "BarTop" : "BarBottom", nullptr, Color{0.08f, 0.06f, 0.1f, 0.92f},

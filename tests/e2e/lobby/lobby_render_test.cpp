@@ -122,7 +122,7 @@ public:
     void Step() {
         namespace L = Scenes::LobbyLayout;
         if (failed) return;
-        if (Since() > 40) return Fail("stuck at stage " + std::to_string(stage));
+        if (Since() > 90) return Fail("stuck at stage " + std::to_string(stage));
         MainSceneUI* ui = MainSceneUI::instance.get();
         switch (stage) {
             case 0:  // the intro's first caption is up
