@@ -23,6 +23,8 @@
 
 using namespace platform;
 using namespace Mewlark;
+using platform::BackendResult;
+using platform::Json;
 
 namespace {
 
@@ -80,6 +82,48 @@ TEST_F(Lobby, TheTitleIsPassedOncePerProcessAndLaterLobbiesOpenOnTheMainScreen) 
     EXPECT_FALSE(Shown(ui->introUI->gameObject()));
     p = ui->mainSceneCharController->catList[3]->transform()->localPosition();
     EXPECT_NEAR(p.z, -MainSceneCharController::kMainDistance, 0.01f);
+}
+
+TEST_F(Lobby, TheTitleTapChecksForAForcedUpdateFirst) {
+    struct Case {
+        const char* name;
+        bool reachable;
+        const char* version;
+        int type;
+        const char* message;  // null: on to the main screen
+    };
+    std::vector<std::string> opened;
+    App::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    for (Case c : {Case{"a forced update", true, "99.0.0", 2, "새 버전(99.0.0)이 발견되어 업데이트가 필요합니다."},
+                   Case{"the server cannot be reached", false, "", 0, MainSceneUI::kServerTrouble},
+                   Case{"a newer version that is not forced", true, "99.0.0", 1, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        fault_->Override("GetLatestVersion", [c]() -> BackendResult {
+            if (!c.reachable) return BackendResult::NotDelivered("offline");
+            return BackendResult(200, Json{{"version", c.version}, {"type", c.type}});
+        });
+        UI::isAlreadyShownTitle = false;
+        UI* ui = OpenLobby();
+        Tap(Scenes::LobbyLayout::kTitleTap);
+        Seconds(1.2);
+        if (c.message) {
+            ASSERT_NE(TopAsk(), nullptr);
+            EXPECT_EQ(TopAsk()->text->text, c.message);
+            EXPECT_EQ(ui->lastUI, Screen::Title);
+            EXPECT_FALSE(UI::isAlreadyShownTitle);
+            AnswerOk();  // the forced update's OK opens the store page (refused on desktop: not http)
+            EXPECT_EQ(ui->lastUI, Screen::Title);
+        } else {
+            EXPECT_TRUE(Asks().empty());
+            EXPECT_EQ(ui->lastUI, Screen::Main);
+        }
+    }
+    EXPECT_TRUE(opened.empty());  // "market://" addresses never reach the desktop opener
+    App::SetUrlOpener(nullptr);
+    fault_->Override("GetLatestVersion", nullptr);
 }
 
 TEST_F(Lobby, BrowsingWrapsAroundBothWaysAndShowsBuyOnlyForCatsNotOwned) {
