@@ -146,7 +146,8 @@ public:
                 }
                 break;
             case 3:  // the main screen with the first cat
-                if (ui->lastUI == MainSceneUI::UIEnum::Main && Since() > 2.2) {
+                // (the ad network has its first advertisement loaded by then)
+                if (ui->lastUI == MainSceneUI::UIEnum::Main && Since() > 2.2 && AdsManager::IsRewardAdLoaded()) {
                     Shoot("lobby_main");
                     Tap(L::kReward);
                     Next("free gift pressed");
@@ -159,6 +160,7 @@ public:
                 }
                 break;
             case 5:  // the gift has landed and the countdown runs
+                if (Ask() && Ask()->text && Ask()->text->text == MainSceneUI::kAdNotReady) return Fail("the advertisement was not ready");
                 if (!ui->IsRewardAvailable() && ui->rewardTimerObj->activeInHierarchy() && Since() > 2) {
                     Shoot("lobby_reward_countdown");
                     Tap({L::kTabX[1], L::kTabY});
