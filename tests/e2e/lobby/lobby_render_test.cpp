@@ -24,6 +24,7 @@
 #include "platform/core/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/render_gl/window.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
@@ -160,6 +161,9 @@ public:
                 }
                 break;
             case 5:  // the gift has landed and the countdown runs
+                // The advertisement counts down only while the window has the
+                // focus; on a shared virtual display another window may hold it.
+                Input::FeedFocus(true);
                 if (Ask() && Ask()->text && Ask()->text->text == MainSceneUI::kAdNotReady) return Fail("the advertisement was not ready");
                 if (!ui->IsRewardAvailable() && ui->rewardTimerObj->activeInHierarchy() && Since() > 2) {
                     Shoot("lobby_reward_countdown");
