@@ -390,6 +390,7 @@ void BuildMain(MainSceneUI* ui, Transform* safe, const std::shared_ptr<AudioClip
         WithFx(b, click);
         Image* disc = Picture(bg->transform(), "Disc", Sprite::Circle(), {84, 84}, tabs[i].color);
         RT(disc)->Place({0.5f, 1}, {0, -6}, {84, 84});
+        b->targetGraphic = disc;  // a tab that cannot be used (decorations of a cat not owned) greys its disc
         Image* ic = Picture(disc->transform(), "Icon", tabs[i].icon, {54, 54}, Palette::White);
         RT(ic)->Place({0.5f, 0.5f}, {0, 0}, {54, 54});
         Text* t = Label(bg->transform(), "Caption", tabs[i].caption, 26, kInk, TextAlignment::Center, {136, 34});
