@@ -20,7 +20,7 @@ void Usage() {
     std::fputs(
         "usage: mewlark [--data-dir DIR] [--set key=value ...] [--fullscreen] [--screenshot PATH --screenshot-frame N]\n"
         "       mewlark --headless [--seed N] [--frames N | --seconds S] [--input FILE] [--maps FILE]\n"
-        "               [--report FILE] [--autopilot] [--max-distance M] [--keep-running]\n",
+        "               [--report FILE] [--autopilot] [--max-distance M] [--keep-running] [--lobby]\n",
         stderr);
 }
 bool NeedValue(const std::vector<std::string>& a, size_t i) {
@@ -65,6 +65,7 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
         };
         long long n = 0;
         if (a == "--headless") headless = true;
+        else if (a == "--lobby") h.lobby = true;
         else if (a == "--autopilot") h.autopilot = true;
         else if (a == "--keep-running") h.stopAtGameOver = false;
         else if (a == "--seed") {

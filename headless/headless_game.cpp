@@ -18,6 +18,12 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
+#include "lobby/ask_popup.h"
+#include "lobby/main_scene_char_controller.h"
+#include "lobby/main_scene_ui.h"
+#include "online/backend_server_behaviour.h"
+#include "playerdata/player_data.h"
+#include "progression/char_equipment.h"
 #include "run/game_manager.h"
 #include "run/player_controller.h"
 #include "run/run_services.h"
@@ -42,6 +48,41 @@ double Percentile(std::vector<double> v, double p) {
 void WaitForBackend() {
     auto* session = Quillon::BackendServerBehaviour::Instance();
     if (session && session->backend()) session->backend()->WaitForQueue();
+}
+
+// Where the lobby stands at the end, and what the stored player data holds.
+Json LobbyReport() {
+    Json j;
+    j["scene"] = SceneManager::GetActiveSceneIndex();
+    if (MainSceneUI* ui = MainSceneUI::instance.get()) {
+        j["screen"] = static_cast<int>(ui->lastUI);
+        j["shownCat"] = ui->nowSelectCharIndex;
+        Json worn = Json::array();
+        if (ui->mainSceneCharController) {
+            const auto& cats = ui->mainSceneCharController->catList;
+            if (ui->nowSelectCharIndex >= 0 && ui->nowSelectCharIndex < static_cast<int>(cats.size()))
+                if (auto* eq = cats[static_cast<size_t>(ui->nowSelectCharIndex)]->GetComponent<CharEquipment>())
+                    for (int t = 0; t < CharEquipment::Max; ++t)
+                        if (eq->IsShown(t)) worn.push_back(t);
+        }
+        j["shownCatWears"] = worn;
+        Json popups = Json::array();
+        if (ui->popupParent)
+            for (Transform* c : ui->popupParent->children())
+                if (c->gameObject()->activeSelf())
+                    if (auto* ask = c->gameObject()->GetComponent<AskPopup>()) popups.push_back(ask->text ? ask->text->text : "");
+        j["askPopups"] = popups;
+    }
+    if (Quillon::BackendServerBehaviour::IsInit()) {
+        j["NowSelectedCharIdx"] = PlayerData::NowSelectedCharIdx();
+        j["CharHaveList"] = PlayerData::CharHaveList.Members();
+        j["DecoHaveList"] = PlayerData::DecoHaveList.Members();
+        int c = PlayerData::NowSelectedCharIdx();
+        if (c >= 0 && c < 10) j["selectedCatWears"] = PlayerData::CharDecoEquipList[static_cast<size_t>(c)].Members();
+        j["FishCount"] = PlayerData::FishCount();
+        j["GoldFishCount"] = PlayerData::GoldFishCount();
+    }
+    return j;
 }
 }  // namespace
 
@@ -85,7 +126,16 @@ int RunHeadless(const HeadlessOptions& o) {
         };
     }
     RegisterGameScene(scene);
-    SceneManager::LoadScene(kGameScene);
+    if (o.lobby) {
+        if (!registerLobbyScene) {
+            std::fprintf(stderr, "mewlark: this build has no lobby scene\n");
+            return 2;
+        }
+        registerLobbyScene();
+        SceneManager::LoadScene(kLobbyScene);
+    } else {
+        SceneManager::LoadScene(kGameScene);
+    }
 
     struct GameOverInfo {
         bool happened = false;
@@ -172,7 +222,7 @@ int RunHeadless(const HeadlessOptions& o) {
             std::fprintf(stderr, "frame %lld  cat (%.2f, %.2f, %.2f)  ground %d jumping %d x %.2f lane %d\n", frames, p.x, p.y,
                          p.z, pc->isGround, pc->isJumping, pc->xMoveValue, pilot ? pilot->targetLane : 0);
         }
-        if (o.stopAtGameOver && over.happened && Time::frameCount > over.frame + 60) break;
+        if (!o.lobby && o.stopAtGameOver && over.happened && Time::frameCount > over.frame + 60) break;
         if (o.maxDistance > 0 && GameManager_InGame::instance &&
             GameManager_InGame::instance->playerScore.MoveDistance() >= o.maxDistance)
             break;
@@ -250,6 +300,7 @@ int RunHeadless(const HeadlessOptions& o) {
                                                     {"framesWithNone", quietNone},
                                                     {"max", quietMax}}}};
     }
+    if (o.lobby) report["lobby"] = LobbyReport();
     std::string text = report.dump(2) + "\n";
     if (o.reportFile.empty()) {
         std::fputs(text.c_str(), stdout);

@@ -28,7 +28,12 @@ struct HeadlessOptions {
     double maxDistance = -1;    // end once the cat has run this far (metres)
     int traceEvery = 0;         // print the cat's place every N frames to stderr (0: never)
     HeadlessFrameLog* frameLog = nullptr;  // filled with every frame's figures when set
+    bool lobby = false;         // open on the lobby (scene 0), as the windowed game does; runs until quit
 };
+
+// Registers the lobby as scene 0 (set by the program, which links the lobby's
+// scene; the headless game needs it for `lobby`).
+inline void (*registerLobbyScene)() = nullptr;
 
 // Counts heap allocations when the program installs a counting allocator
 // (the game's main does); null: allocations are not reported.

@@ -7,6 +7,7 @@
 #include "community/ranking_popup.h"
 #include "community/ui_badge.h"
 #include "lobby/agreement_popup.h"
+#include "lobby/main_scene_ui.h"
 #include "lobby/nick_name_popup.h"
 #include "lobby/option_popup.h"
 #include "lobby/popup_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/webview/web_view.h"
 #include "progression/mission_manager.h"
 #include "progression/mission_popup.h"
+#include "runui/fish_counter.h"
 #include "runui/game_over_ui.h"
 #include "scenes/popups/popup_look.h"
 
@@ -415,6 +417,38 @@ void WireCommunity() {
     };
     if (!AgreementPopup::makeWebView)
         AgreementPopup::makeWebView = [] { return std::make_shared<WebAgreementPageView>(); };
+    // The lobby's notices: loaded on every main-screen entry, opened by the
+    // lobby when something is unread; its free gift is an analytics record.
+    MainSceneUI::loadNoticesAndBadges = [] { NoticeManager::LoadAllNoticeAndEvent(); };
+    MainSceneUI::hasNoticeBadge = [] { return BadgeManager::IsBadgeEnable(BadgeType::NOTICE | BadgeType::EVENT); };
+    MainSceneUI::initNoticePopup = [](PopupBase* p, bool isOpenByButton) {
+        if (auto* n = dynamic_cast<NoticePopup*>(p)) n->Init(isOpenByButton);
+    };
+    static platform::EventSubscription adReward(MainSceneUI::onADReward, [] { LogAnalyticsManager::OnADReward(); });
+    // The option popup's intro replay is the lobby's.
+    OptionPopup::playIntro = [] {
+        if (MainSceneUI* ui = MainSceneUI::instance.get()) ui->PlayIntro();
+    };
+    // A mission reward flies into the lobby's counter, which holds still
+    // while it counts up and follows the player data again after.
+    MissionManager::playMainCounterAni = [](GlobalData::RewardItemType type, int count, platform::Vector2 start,
+                                            std::function<void()> setValue) {
+        MainSceneUI* ui = MainSceneUI::instance.get();
+        FishCounter* counter = ui ? ui->mainCounter : nullptr;
+        if (!counter) {
+            setValue();
+            return;
+        }
+        counter->fishAutoRefresh = false;
+        setValue();
+        platform::Weak<FishCounter> keep(counter);
+        ui->PlayMainCounterAni(type == GlobalData::RewardItemType::GOLD_FISH, std::min(count, 20), start, [keep] {
+            if (FishCounter* c = keep.get()) {
+                c->fishAutoRefresh = true;
+                c->UpdatePlayerData();
+            }
+        });
+    };
     // The donation gauge's dot.
     if (!DonationHooks::reCalcDonateBadge) DonationHooks::reCalcDonateBadge = [] { BadgeManager::ReCalcDonateBadge(); };
     if (!DonationHooks::readDonateBadge)

@@ -11,6 +11,7 @@
 #include "platform/render/light.h"
 #include "platform/render/model_builder.h"
 #include "platform/render/render_settings.h"
+#include "progression/char_equipment.h"
 #include "run/effect_manager.h"
 #include "run/game_layers.h"
 #include "run/game_manager.h"
@@ -18,6 +19,7 @@
 #include "run/main_game_camera_controller.h"
 #include "run/player_controller.h"
 #include "run/run_hud.h"
+#include "scenes/game/cat_decorations.h"
 #include "scenes/game/cat_model.h"
 #include "runui/main_game_ui.h"
 #include "scenes/game/effects.h"
@@ -54,6 +56,7 @@ GameObject* BuildCat(Transform* parent, GameObject*& modelOut) {
     GameObject* bodyObj = GameObject::Create("BodyScale", cat->transform());
     bodyObj->transform()->SetLocalScale({0.8f, 0.8f, 0.8f});
     GameObject* model = BuildCatModel(bodyObj->transform(), 0);
+    CharEquipment* equipment = AttachDecorations(model);
     modelOut = model;
 
     GameObject* inv = GameObject::Create("InvincibleEffect", cat->transform());
@@ -80,7 +83,10 @@ GameObject* BuildCat(Transform* parent, GameObject*& modelOut) {
     pc->bodyObj = bodyObj;
     pc->invincibleEffectObj = inv;
     pc->magnetEffectObj = mag;
-    pc->applyCharLook = [model](int idx) { ApplyCatVariant(model, idx); };
+    pc->applyCharLook = [model, equipment](int idx) {
+        ApplyCatVariant(model, idx);
+        equipment->Init(idx);
+    };
     pc->applyFace = [model](int state) { ApplyCatFace(model, state); };
 
     GameObject* magnet = GameObject::Create("Magnet", mag->transform());

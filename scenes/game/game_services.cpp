@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "lobby/ask_popup.h"
 #include "lobby/loading_ui.h"
 #include "embedded/backend_factory.h"
 #include "online/backend_server_behaviour.h"
@@ -39,6 +40,11 @@ bool StartGameServices(double waitSeconds) {
     WireProgression();
     WireCommunity();
     if (!Quillon::BackendServerBehaviour::backendFactory) Quillon::BackendServerBehaviour::backendFactory = platform::CreateBackend;
+    // The account-linking questions of the session are the ask popup's.
+    Quillon::BackendServerBehaviour::askPopup = [](const std::string& message, std::function<void()> yes,
+                                                   std::function<void()> no) {
+        if (!AskPopup::ShowQuestion(message, std::move(yes), no) && no) no();
+    };
     GameObject* session = GameObject::Create("BackendServer");
     auto* s = session->AddComponent<Quillon::BackendServerBehaviour>();
     session->AddComponent<Quillon::RankingManager>();

@@ -17,9 +17,9 @@
 #include "scenes/community/embedded_donation.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/popups/popup_templates.h"
+#include "scenes/lobby/lobby_scene.h"
 #include "scenes/popups/settings_popup_templates.h"
 #include "scenes/upgrade/upgrade_popup_scene.h"
-#include "scenes/title/title_scene.h"
 
 namespace Mewlark::Scenes {
 
@@ -61,7 +61,7 @@ int RunWindowedGame(std::vector<std::string>& args) {
     RegisterUpgradePopupTemplate();
     RegisterCommunityTemplates();
     StartDonationService();  // in-process on loopback unless donation.mode is remote
-    RegisterTitleScene();
+    RegisterLobbyScene();
     RegisterGameScene(GameSceneOptions{});
     platform::SceneManager::LoadScene(kLobbyScene);
     if (script) script->Start();

@@ -1,0 +1,308 @@
+// The lobby as the player sees it, in a window on the X display in $DISPLAY
+// (Xvfb with Mesa's software renderer under scripts/test): the intro, the
+// title, the main screen with a cat, the free gift's countdown, the equip
+// screen with the straw hat worn, and the run with the decorated cat. A
+// director plays the player's part (presses go through the pointer path) and
+// saves a screenshot at each moment under build/screenshots/; each one is
+// checked for what it should show.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "lobby/ask_popup.h"
+#include "lobby/intro_ui.h"
+#include "lobby/loading_ui.h"
+#include "lobby/main_scene_char_controller.h"
+#include "lobby/main_scene_ui.h"
+#include "online/ads/ads_manager.h"
+#include "platform/ads/ad_overlay.h"
+#include "platform/core/app.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/render_gl/window.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui_imgui/ui_imgui.h"
+#include "playerdata/player_data.h"
+#include "progression/char_equipment.h"
+#include "progression/customize_ui.h"
+#include "run/game_manager.h"
+#include "run/player_controller.h"
+#include "run/run_services.h"
+#include "playerdata/player_data_run_services.h"
+#include "scenes/game/game_scene.h"
+#include "scenes/lobby/lobby_scene.h"
+#include "scenes/popups/popup_templates.h"
+#include "tests/online/session_fixture.h"
+
+namespace Mewlark {
+namespace {
+
+using namespace platform;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    Color At(int x, int y) const {
+        const unsigned char* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
+    }
+    // Share of the pixels of a box (top-left origin) that pass a test.
+    template <typename F>
+    double Share(int x0, int y0, int x1, int y1, F pred) const {
+        long hit = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
+        return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
+    }
+};
+
+bool Load(const std::string& path, Picture& pic) {
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
+    if (!data) return false;
+    pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
+    stbi_image_free(data);
+    return true;
+}
+
+float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+bool Orange(Color c) { return c.r > 0.9f && c.g > 0.45f && c.g < 0.72f && c.b < 0.45f; }
+// The straw hat's yellows (lit or shaded).
+bool Straw(Color c) { return c.r > 0.75f && c.g > 0.6f && c.b < 0.62f && c.r - c.b > 0.3f; }
+bool Mint(Color c) { return std::fabs(c.r - 0.36f) < 0.12f && std::fabs(c.g - 0.76f) < 0.12f && std::fabs(c.b - 0.65f) < 0.12f; }
+
+class Director {
+public:
+    std::filesystem::path dir;
+    std::map<std::string, std::string> shots;
+    std::vector<std::string> log;
+    int stage = 0;
+    double stageStart = 0;
+    bool failed = false;
+
+    double Since() const { return Time::realtimeSinceStartup - stageStart; }
+    void Next(const std::string& what) {
+        log.push_back(what + " (frame " + std::to_string(Time::frameCount) + ")");
+        ++stage;
+        stageStart = Time::realtimeSinceStartup;
+    }
+    void Shoot(const std::string& name) {
+        Window* w = Window::current();
+        if (!w) return;
+        w->Render();
+        std::string path = (dir / (name + ".png")).string();
+        std::filesystem::remove(path);
+        if (w->SaveScreenshot(path)) shots[name] = path;
+    }
+    void Tap(Vector2 at) {
+        ui::Canvas::ForceUpdateCanvases();
+        ui::EventSystem::Click(at);
+    }
+    void Fail(const std::string& why) {
+        log.push_back("FAILED: " + why);
+        failed = true;
+        App::Quit();
+    }
+    AskPopup* Ask() const {
+        MainSceneUI* ui = MainSceneUI::instance.get();
+        if (!ui || !ui->popupParent) return nullptr;
+        AskPopup* top = nullptr;
+        for (Transform* c : ui->popupParent->children())
+            if (c->gameObject()->activeSelf())
+                if (auto* p = c->gameObject()->GetComponent<AskPopup>()) top = p;
+        return top;
+    }
+
+    void Step() {
+        namespace L = Scenes::LobbyLayout;
+        if (failed) return;
+        if (Since() > 90) return Fail("stuck at stage " + std::to_string(stage));
+        MainSceneUI* ui = MainSceneUI::instance.get();
+        switch (stage) {
+            case 0:  // the intro's first caption is up
+                if (ui && ui->introUI && ui->introUI->gameObject()->activeSelf() && Since() > 2.5) {
+                    Shoot("lobby_intro");
+                    Tap(L::kIntroSkip);
+                    Next("intro skipped");
+                }
+                break;
+            case 1:
+                if (Since() > 0.5) {
+                    Tap(L::kIntroClose);
+                    Next("intro closed");
+                }
+                break;
+            case 2:  // the title, once the overlay has gone
+                if (!ui->introUI->gameObject()->activeSelf() && Since() > 1.5) {
+                    Shoot("lobby_title");
+                    Tap(L::kTitleTap);
+                    Next("title tapped");
+                }
+                break;
+            case 3:  // the main screen with the first cat
+                // (the ad network has its first advertisement loaded by then)
+                if (ui->lastUI == MainSceneUI::UIEnum::Main && Since() > 2.2 && AdsManager::IsRewardAdLoaded()) {
+                    Shoot("lobby_main");
+                    Tap(L::kReward);
+                    Next("free gift pressed");
+                }
+                break;
+            case 4:
+                if (Ask() && Since() > 0.5) {
+                    Tap(L::kAskYes);
+                    Next("advertisement accepted");
+                }
+                break;
+            case 5:  // the gift has landed and the countdown runs
+                // The advertisement counts down only while the window has the
+                // focus; on a shared virtual display another window may hold it.
+                Input::FeedFocus(true);
+                if (Ask() && Ask()->text && Ask()->text->text == MainSceneUI::kAdNotReady) return Fail("the advertisement was not ready");
+                if (!ui->IsRewardAvailable() && ui->rewardTimerObj->activeInHierarchy() && Since() > 2) {
+                    Shoot("lobby_reward_countdown");
+                    Tap({L::kTabX[1], L::kTabY});
+                    Next("equip tab");
+                }
+                break;
+            case 6:
+                if (ui->lastUI == MainSceneUI::UIEnum::Equip && Since() > 1.3) {
+                    Tap(L::kDeco[CharEquipment::Hat]);
+                    Next("hat pressed");
+                }
+                break;
+            case 7:
+                if (Ask() && Since() > 0.5) {
+                    Tap(L::kAskYes);
+                    Next("hat bought");
+                }
+                break;
+            case 8:
+                if (!Ask() && Since() > 1) {
+                    Shoot("lobby_equip_hat");
+                    Tap(L::kEquipBack);
+                    Next("back to main");
+                }
+                break;
+            case 9:
+                if (ui->lastUI == MainSceneUI::UIEnum::Main && Since() > 1.3) {
+                    Tap(L::kStartOrBuy);
+                    Next("start pressed");
+                }
+                break;
+            case 10: {
+                GameManager_InGame* gm = GameManager_InGame::instance;
+                if (gm && gm->isGameStart && Since() > 0.5 && gm->playerScore.MoveDistance() > 6) {
+                    Shoot("run_decorated_cat");
+                    Next("running");
+                    App::Quit();
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+};
+
+struct LobbyRenderTest : testsupport::SessionTest {
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        SessionTest::SetUp();
+        Engine::Get().quitRequested = false;
+        Scenes::RegisterPopupTemplates();
+        ui::InstallImGuiDrawing();
+        ads::AdOverlay::Install();
+        Config::Set("ads.desktop.auto_close", "true");
+        AdsManager::SetNetwork(nullptr);
+        MainSceneUI::isAlreadyShownTitle = false;
+        MainSceneUI::isIntroShown = false;
+    }
+    void TearDown() override {
+        RunServices::Install(nullptr);
+        SessionTest::TearDown();
+    }
+};
+
+TEST_F(LobbyRenderTest, EachLobbyScreenAndTheDecoratedCatsRunLookAsTheyShould) {
+    GuestSession();
+    auto services = std::make_shared<PlayerDataRunServices>();
+    services->loadingTurnTo = [](float alpha, std::function<void()> done) {
+        if (LoadingUI* l = LoadingUI::GetInstance()) l->TurnTo(alpha > 0.5f, std::move(done));
+        else if (done) done();
+    };
+    RunServices::Install(services);
+    std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    Director director;
+    director.dir = dir;
+
+    SceneManager::ClearRegistry();
+    Scenes::RegisterLobbyScene();
+    Scenes::RegisterGameScene(Scenes::GameSceneOptions{});
+    SceneManager::LoadScene(0);
+
+    WindowOptions opts;
+    opts.width = 720;
+    opts.height = 1280;
+    opts.fixedStep = true;
+    opts.fixedStepSeconds = 1.0 / 30.0;
+    opts.maxFrames = 5000;
+    ASSERT_EQ(RunWindowed(opts, [&] { director.Step(); }), 0);
+    std::string story;
+    for (const auto& l : director.log) story += l + "\n";
+    ASSERT_FALSE(director.failed) << story;
+    ASSERT_EQ(director.stage, 11) << story;
+
+    auto shot = [&](const std::string& name, Picture& pic) {
+        ASSERT_TRUE(director.shots.count(name)) << name;
+        ASSERT_TRUE(Load(director.shots[name], pic)) << name;
+        ASSERT_EQ(pic.w, 720);
+        ASSERT_EQ(pic.h, 1280);
+    };
+    {  // The intro: dark letterbox bars with a white caption below.
+        Picture p;
+        shot("lobby_intro", p);
+        EXPECT_GT(p.Share(0, 0, 720, 60, [](Color c) { return Luma(c) < 0.2f; }), 0.6);
+        EXPECT_GT(p.Share(60, 1060, 660, 1200, [](Color c) { return Luma(c) > 0.85f; }), 0.03);
+    }
+    {  // The title: the orange name on its light badge, the cats' clearing, the touch pill.
+        Picture p;
+        shot("lobby_title", p);
+        EXPECT_GT(p.Share(160, 240, 560, 360, Orange), 0.04);
+        EXPECT_GT(p.Share(80, 180, 640, 420, [](Color c) { return Luma(c) > 0.85f; }), 0.4);
+    }
+    {  // The main screen: the orange start button, the white tab bar, the cat in the middle.
+        Picture p;
+        shot("lobby_main", p);
+        EXPECT_GT(p.Share(200, 940, 520, 1010, Orange), 0.7);
+        EXPECT_GT(p.Share(0, 1140, 720, 1270, [](Color c) { return Luma(c) > 0.8f; }), 0.4);
+        EXPECT_GT(p.Share(250, 450, 470, 750, [](Color c) { return Luma(c) < 0.85f; }), 0.3);  // not the sky: a cat
+    }
+    {  // The countdown on the gift button (no longer the mint of a ready gift).
+        Picture p;
+        shot("lobby_reward_countdown", p);
+        EXPECT_LT(p.Share(500, 200, 690, 270, Mint), 0.2);
+        EXPECT_GT(p.Share(560, 215, 690, 265, [](Color c) { return Luma(c) > 0.85f; }), 0.05);  // the time digits
+    }
+    {  // The equip screen: the straw hat on the cat, above the decoration panel.
+        Picture p;
+        shot("lobby_equip_hat", p);
+        EXPECT_GT(p.Share(100, 150, 620, 500, Straw), 0.08);
+        EXPECT_GT(p.Share(40, 780, 680, 1250, [](Color c) { return Luma(c) > 0.85f; }), 0.4);  // the panel
+    }
+    {  // The run: the cat from behind, hat on, low in the middle.
+        Picture p;
+        shot("run_decorated_cat", p);
+        EXPECT_GT(p.Share(260, 700, 460, 1000, Straw), 0.01);
+    }
+}
+
+}  // namespace
+}  // namespace Mewlark
