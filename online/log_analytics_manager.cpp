@@ -33,6 +33,9 @@ void LogAnalyticsManager::Initialize() {
     if (initialized_) return;
     initialized_ = true;
     using Mewlark::PlayerData;
+    // Kept for the life of the process. Made here, after the events it
+    // listens to, so that at exit it goes before them.
+    static std::vector<platform::EventSubscription> subs_;
     subs_.emplace_back(PlayerData::onPlayerUpgradeLv, [](Mewlark::GlobalData::SkillType t, int lv) {
         OnPlayerUpgradeLv(t, lv);
     });

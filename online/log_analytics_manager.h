@@ -54,7 +54,6 @@ public:
 
 private:
     static inline bool initialized_ = false;
-    static inline std::vector<platform::EventSubscription> subs_;
 };
 
 }  // namespace Quillon
