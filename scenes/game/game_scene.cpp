@@ -6,6 +6,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/constant_force.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/rigidbody_interpolation.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -51,7 +52,11 @@ GameObject* BuildCat(Transform* parent, GameObject*& modelOut) {
     ground->SetCenter({0, -0.05f, 0});
     ground->SetEnabled(false);
 
-    GameObject* bodyObj = GameObject::Create("BodyScale", cat->transform());
+    // What is drawn hangs under "View", which is placed between physics steps
+    // so the cat (and the camera that follows it) moves every frame.
+    GameObject* view = GameObject::Create("View", cat->transform());
+    cat->AddComponent<RigidbodyInterpolation>()->view = view->transform();
+    GameObject* bodyObj = GameObject::Create("BodyScale", view->transform());
     bodyObj->transform()->SetLocalScale({0.8f, 0.8f, 0.8f});
     GameObject* model = BuildCatModel(bodyObj->transform(), 0);
     modelOut = model;
@@ -148,6 +153,7 @@ void BuildGameScene(const GameSceneOptions& options) {
     auto* camCtl = root->AddComponent<MainGameCameraController>();
     camCtl->cameraObj = camObj->transform();
     camCtl->player = cat->transform();
+    camCtl->playerView = cat->GetComponent<RigidbodyInterpolation>();
     GameObject* fog = GameObject::Create("Fog", root->transform());
     fog->AddComponent<FogFollow>()->target = cat->transform();
 
