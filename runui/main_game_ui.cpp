@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ads/desktop_ad_network.h"
+#include "platform/base/config.h"
 #include "platform/base/strings.h"
 #include "platform/core/app.h"
 #include "platform/core/random.h"
@@ -131,6 +132,23 @@ void MainGameUI::SetDebugText(const std::string& text) {
 
 void MainGameUI::OnDebugToggle() {
     if (DebugPopup) DebugPopup->SetActive(!DebugPopup->activeSelf());
+}
+
+void MainGameUI::OnVersionTap() {
+    if (!DebugPopup) return;
+    if (DebugPopup->activeSelf() || platform::Config::GetBool("debug.panel", false)) {
+        versionTaps_ = 0;
+        OnDebugToggle();
+        return;
+    }
+    double now = platform::Time::realtimeSinceStartup;
+    if (versionTaps_ == 0 || now - firstVersionTap_ > kDebugTapSeconds) {
+        versionTaps_ = 0;
+        firstVersionTap_ = now;
+    }
+    if (++versionTaps_ < kDebugTaps) return;
+    versionTaps_ = 0;
+    OnDebugToggle();
 }
 
 // ---------------------------------------------------------------- run

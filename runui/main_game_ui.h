@@ -109,6 +109,13 @@ public:
     void OnGotoMainClicked();
     void OpenOptionPopup();
     void OnDebugToggle();
+    // A tap on the version label. The debug panel is a developer's tool: in a
+    // development build (setting "debug.panel" true) one tap toggles it; in
+    // any other, only a deliberate gesture opens it, kDebugTaps taps within
+    // kDebugTapSeconds of real time, while one tap closes it again.
+    void OnVersionTap();
+    static constexpr int kDebugTaps = 5;
+    static constexpr double kDebugTapSeconds = 2.0;
 
     void SetDebugText(const std::string& text);
     void SetInputUI();
@@ -127,6 +134,8 @@ public:
     void OnDestroy() override;
 
 private:
+    int versionTaps_ = 0;
+    double firstVersionTap_ = -1e9;
     platform::Routine PlusFishRoutine(int fishCount, int goldFishCount);
     platform::Routine IconShower(int count, bool gold, platform::Vector2 start);
     platform::Routine ThrowIcon(platform::Vector2 start, bool gold, float flyingTime);

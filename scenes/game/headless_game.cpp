@@ -76,8 +76,12 @@ int RunHeadless(const HeadlessOptions& o) {
         std::string cause;
         float distance = 0;
         long long frame = 0;
+        int rescuedCredited = 0;  // skill boxes of the runs a game over has credited (and zeroed)
     } over;
     EventSubscription overSub(GameManager::onGameOver, [&] {
+        // Raised before the session credits the run and zeroes its count.
+        if (auto* gm = GameManager_InGame::instance; gm && !gm->isRecordSaved)
+            over.rescuedCredited += gm->playerScore.CatRescueCount();
         if (over.happened) return;
         over.happened = true;
         over.frame = Time::frameCount;
@@ -159,7 +163,7 @@ int RunHeadless(const HeadlessOptions& o) {
         report["distance"] = s.MoveDistance();
         report["fish"] = s.CatchFishCount();
         report["goldFish"] = s.CatchGoldFishCount();
-        report["rescuedCats"] = s.CatRescueCount();
+        report["rescuedCats"] = over.rescuedCredited + s.CatRescueCount();
         if (auto* mc = gm->mapCreatorInGame()) report["mapsPlaced"] = mc->placedMapIds;
         // Objects each pool holds at the end, and how many it made after its
         // warm-up (0 when the warm-up sized it for the whole run).

@@ -575,12 +575,12 @@ MainGameUI* BuildRunHud(GameObject* sceneRoot, PlayerController* player) {
     hud->skillUI = BuildSkillBanner(st);
     hud->fishAniTemplate = BuildFishIconLayer(st);
 
-    // Version label (a tap opens the debug panel) and the debug panel.
+    // Version label (taps on it open the debug panel, see OnVersionTap) and the debug panel.
     Text* version = CreateText(st, "VersionText", "", 20, Color{1, 1, 1, 0.7f}, TextAlignment::Center, {200, 30});
     version->raycastTarget = true;
     RT(version)->Place({0.5f, 0}, {0, 4}, {200, 30});
     Button* debugBtn = version->gameObject()->AddComponent<Button>();
-    debugBtn->onClick.AddBound(hud, &MainGameUI::OnDebugToggle);
+    debugBtn->onClick.AddBound(hud, &MainGameUI::OnVersionTap);
     hud->versionText = version;
     DebugPopup* debugPanel = BuildDebugPopup(st);
     hud->DebugPopup = debugPanel->gameObject();

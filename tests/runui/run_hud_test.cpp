@@ -462,3 +462,39 @@ TEST_F(ControlsRun, JoystickDragsTheCatsJoystickValueAndSpringsBack) {
 }
 
 }  // namespace
+
+// The debug panel opens only on purpose: several quick taps on the version
+// label, or one in a development build; a stray tap or slow taps do nothing.
+TEST_F(HudRun, DebugPanelOpensOnlyForAQuickRunOfTapsOrInADevelopmentBuild) {
+    ASSERT_NE(hud->DebugPopup, nullptr);
+    struct Case {
+        const char* name;
+        bool devBuild;
+        int taps;
+        double secondsBetween;
+        bool open;
+    };
+    const Case cases[] = {
+        {"one stray tap", false, 1, 0.1, false},
+        {"one short of the gesture", false, MainGameUI::kDebugTaps - 1, 0.1, false},
+        {"the gesture", false, MainGameUI::kDebugTaps, 0.1, true},
+        {"taps too slow", false, MainGameUI::kDebugTaps, 0.6, false},
+        {"development build", true, 1, 0.1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config::Set("debug.panel", c.devBuild ? "true" : "false");
+        hud->DebugPopup->SetActive(false);
+        h.Seconds(3);  // any earlier run of taps has lapsed
+        for (int i = 0; i < c.taps; ++i) {
+            if (i > 0) h.Seconds(c.secondsBetween);
+            hud->OnVersionTap();
+        }
+        EXPECT_EQ(hud->DebugPopup->activeSelf(), c.open);
+        if (c.open) {
+            hud->OnVersionTap();  // one tap closes it
+            EXPECT_FALSE(hud->DebugPopup->activeSelf());
+        }
+    }
+    Config::Set("debug.panel", "false");
+}

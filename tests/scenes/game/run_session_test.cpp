@@ -16,6 +16,8 @@
 #include "platform/physics/collider.h"
 #include "run/game_manager.h"
 #include "run/main_game_camera_controller.h"
+#include "platform/input/input.h"
+#include "run/keyboard_steering.h"
 #include "run/player_controller.h"
 #include "run/run_hud.h"
 #include "run/run_services.h"
@@ -199,6 +201,31 @@ TEST_F(RunFixture, BothButtonsHeldGiveNoSidewaysMotion) {
     h.Frames(10);
     EXPECT_FLOAT_EQ(cat->xMoveValue, -1);
     EXPECT_LT(cat->transform()->position().x, x0 - 0.5f);
+}
+
+// The desktop keys steer in every steering type: held right, the cat moves
+// right; released, it stops (tilt reads the keys as the sideways tilt).
+TEST_F(RunFixture, ArrowKeysSteerInEverySteeringType) {
+    auto* keys = gm->gameObject()->AddComponent<KeyboardSteering>();
+    keys->player = cat;
+    for (RunControlType type : {RunControlType::Button, RunControlType::Joystick, RunControlType::Tilt}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        services->controlType = type;
+        float x0 = cat->transform()->position().x;
+        Input::FeedKey(KeyCode::RightArrow, true);
+        h.Frames(10);
+        EXPECT_GT(cat->xMoveValue, 0.5f);
+        EXPECT_GT(cat->transform()->position().x, x0 + 0.5f);
+        Input::FeedKey(KeyCode::RightArrow, false);
+        h.Frames(2);
+        EXPECT_FLOAT_EQ(cat->xMoveValue, 0);
+        float x1 = cat->transform()->position().x;
+        Input::FeedKey(KeyCode::LeftArrow, true);
+        h.Frames(10);
+        EXPECT_LT(cat->transform()->position().x, x1 - 0.5f);
+        Input::FeedKey(KeyCode::LeftArrow, false);
+        h.Frames(2);
+    }
 }
 
 TEST_F(RunFixture, StuckEndsTheRunOnlyPastTenUnits) {
