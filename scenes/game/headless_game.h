@@ -23,6 +23,7 @@ struct HeadlessOptions {
     std::string mapsFile;       // map-list document instead of the shipped one
     std::string reportFile;     // where the report goes ("" : standard output)
     bool autopilot = false;
+    std::string autopilotSkill = "perfect";  // or "human" (Autopilot::Skill)
     bool stopAtGameOver = true; // end one second after the first game over
     double maxDistance = -1;    // end once the cat has run this far (metres)
     int traceEvery = 0;         // print the cat's place every N frames to stderr (0: never)
