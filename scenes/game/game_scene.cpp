@@ -20,6 +20,7 @@
 #include "run/player_controller.h"
 #include "run/run_hud.h"
 #include "scenes/game/cat_model.h"
+#include "scenes/world/blob_shadow.h"
 #include "runui/main_game_ui.h"
 #include "scenes/game/effects.h"
 #include "scenes/runui/run_hud_scene.h"
@@ -57,6 +58,7 @@ GameObject* BuildCat(Transform* parent, GameObject*& modelOut) {
     GameObject* view = GameObject::Create("View", cat->transform());
     cat->AddComponent<RigidbodyInterpolation>()->view = view->transform();
     GameObject* bodyObj = GameObject::Create("BodyScale", view->transform());
+    Scenes::BlobShadow::Attach(cat, 0.6f, view->transform());
     bodyObj->transform()->SetLocalScale({0.8f, 0.8f, 0.8f});
     GameObject* model = BuildCatModel(bodyObj->transform(), 0);
     modelOut = model;
