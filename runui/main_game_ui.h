@@ -68,6 +68,12 @@ public:
     SkillShowUI* skillUI = nullptr;
     SkillTimerUI* skillTimerUI = nullptr;
     platform::GameObject* DebugPopup = nullptr;
+    // Shown to a desktop player at the start of their first run: the steering
+    // and jump keys (the tilt hint means nothing to a mouse). Stored as seen
+    // under kKeysHintPref once shown.
+    platform::GameObject* keysHint = nullptr;
+    static constexpr const char* kKeysHintPref = "DesktopKeysHintShown";
+    static constexpr double kKeysHintSeconds = 6.0;
     platform::ui::Text* debugText = nullptr;
     platform::ui::Text* versionText = nullptr;
     FishUIObj* fishAniTemplate = nullptr;
@@ -134,6 +140,7 @@ public:
     void OnDestroy() override;
 
 private:
+    double keysHintUntil_ = -1;  // real time the keys hint hides at (-1: not showing)
     int versionTaps_ = 0;
     double firstVersionTap_ = -1e9;
     platform::Routine PlusFishRoutine(int fishCount, int goldFishCount);

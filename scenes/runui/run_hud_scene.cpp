@@ -582,6 +582,15 @@ MainGameUI* BuildRunHud(GameObject* sceneRoot, PlayerController* player) {
     Button* debugBtn = version->gameObject()->AddComponent<Button>();
     debugBtn->onClick.AddBound(hud, &MainGameUI::OnVersionTap);
     hud->versionText = version;
+
+    // The desktop keys, told once (MainGameUI shows and hides it).
+    Image* keys = Glass(st, "KeysHint", {560, 112}, 30);
+    RT(keys)->Place({0.5f, 0}, {0, 820}, {560, 112});
+    Text* keysText = HudText(keys->transform(), "Text", "← → 또는 A D : 이동\nSpace ↑ W : 점프", 30, Palette::White,
+                             TextAlignment::Center, {540, 100}, 2);
+    RT(keysText)->Place({0.5f, 0.5f}, {0, 0}, {540, 100});
+    keys->gameObject()->SetActive(false);
+    hud->keysHint = keys->gameObject();
     DebugPopup* debugPanel = BuildDebugPopup(st);
     hud->DebugPopup = debugPanel->gameObject();
     hud->debugText = debugPanel->debugText;
