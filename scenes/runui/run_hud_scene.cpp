@@ -37,8 +37,8 @@ namespace {
 constexpr Color kHudInk = Color::FromRGB(0x3A2A20);
 constexpr Color kHudGlass{0.16f, 0.11f, 0.09f, 0.42f};
 constexpr Color kGold = Color::FromRGB(0xFFC83D);
-constexpr Color kFishBlue = Color::FromRGB(0x74C3F0);
-constexpr Color kAdGreen = Color::FromRGB(0x5DC2A7);
+constexpr Color kFishBlue = Color::FromRGB(0x3A8FD0);  // white labels at 3.5:1
+constexpr Color kAdGreen = Color::FromRGB(0x2E9A80);   // white labels at 3.5:1
 
 RectTransform* RT(const GameObject* g) { return RectTransform::Of(g); }
 RectTransform* RT(const Component* c) { return RectTransform::Of(c->gameObject()); }
