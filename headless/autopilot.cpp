@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/base/config.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
@@ -357,9 +358,9 @@ struct Autopilot::Brain {
         return s;
     }
 
-    void LookAhead(int catRow, long long& cells) {
+    void LookAhead(int catRow, int rowsAhead, long long& cells) {
         int from = std::max(lookedUpTo + 1, catRow - 2);
-        for (int row = from; row <= catRow + Autopilot::kLookRows; ++row) {
+        for (int row = from; row <= catRow + rowsAhead; ++row) {
             SeenRow& r = seen[static_cast<size_t>(row & (kSeenRows - 1))];
             r.row = row;
             for (int lane = -4; lane <= 4; ++lane) r.cells[lane + 4] = Look(lane, row);
@@ -832,7 +833,30 @@ void Autopilot::Hold(KeyCode key, bool down) {
     bool& held = key == KeyCode::LeftArrow ? leftHeld_ : rightHeld_;
     if (held == down) return;
     held = down;
-    pending_.push_back({key, down});
+    Push(key, down);
+}
+
+void Autopilot::Push(KeyCode key, bool down) {
+    long long due = Time::frameCount;
+    if (skill == Skill::Human && human.timingErrorSeconds > 0) {
+        int most = static_cast<int>(std::lround(human.timingErrorSeconds * 60.f));
+        due += std::uniform_int_distribution<int>(0, std::max(0, most))(timing_);
+    }
+    // Keys go down and up in the order they were meant to.
+    due = std::max(due, lastDue_);
+    lastDue_ = due;
+    pending_.push_back({key, down, due});
+}
+
+Autopilot::HumanSkill Autopilot::HumanFromSettings() {
+    HumanSkill h;
+    h.lookRows = static_cast<int>(Config::GetInt("autopilot.human.look_rows", h.lookRows));
+    h.reactionSeconds = static_cast<float>(Config::GetInt("autopilot.human.reaction_ms", 250)) / 1000.f;
+    h.timingErrorSeconds = static_cast<float>(Config::GetInt("autopilot.human.timing_error_ms", 0)) / 1000.f;
+    h.lookRows = std::clamp(h.lookRows, 3, kLookRows);
+    h.reactionSeconds = std::max(0.f, h.reactionSeconds);
+    h.timingErrorSeconds = std::max(0.f, h.timingErrorSeconds);
+    return h;
 }
 
 void Autopilot::OnEnable() {
@@ -842,8 +866,12 @@ void Autopilot::OnEnable() {
 void Autopilot::OnDisable() { endOfFrame_.Reset(); }
 
 void Autopilot::FeedPending() {
-    for (const KeyEvent& e : pending_) Input::FeedKey(e.key, e.down);
-    pending_.clear();
+    size_t n = 0;
+    while (n < pending_.size() && pending_[n].dueFrame <= Time::frameCount) {
+        Input::FeedKey(pending_[n].key, pending_[n].down);
+        ++n;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(n));
 }
 
 void Autopilot::Update() {
@@ -898,7 +926,13 @@ void Autopilot::Think() {
     }
 
     const int catRow = RowOf(p.z);
-    B.LookAhead(catRow, cellsLooked);
+    int rowsAhead = kLookRows;
+    if (skill == Skill::Human) {
+        // A row is taken in a reaction time after it comes into view.
+        int lost = static_cast<int>(std::ceil(B.vz * human.reactionSeconds / 2.f));
+        rowsAhead = std::clamp(human.lookRows - lost, 3, kLookRows);
+    }
+    B.LookAhead(catRow, rowsAhead, cellsLooked);
     B.BuildGrid(catRow - 2);
     // The run speeds up with the distance (by a thousandth of the speed per
     // unit run, up to 16): over a plan that moves the far ticks by some
@@ -1011,8 +1045,8 @@ void Autopilot::Think() {
     Hold(KeyCode::RightArrow, steer > 0);
     B.RecordSteer(frame, steer);
     if (jump) {
-        pending_.push_back({KeyCode::Space, true});
-        pending_.push_back({KeyCode::Space, false});
+        Push(KeyCode::Space, true);
+        Push(KeyCode::Space, false);
         B.pendingJumpFrame = frame;
         ++jumps;
     }

@@ -6,8 +6,10 @@
 // the cat's motion over the next two seconds at the physics step, with the
 // delay a key press takes to reach the cat, and plays through the keyboard
 // (the input layer), never touching game state.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/core/event.h"
@@ -25,6 +27,25 @@ public:
     ~Autopilot() override;
 
     platform::Transform* cat = nullptr;
+
+    // How well it plays. Perfect: it sees kLookRows ahead at once and its keys
+    // land on the frame it chooses. Human: a person on a phone screen, who sees
+    // only `lookRows` ahead, takes `reactionSeconds` to take in a row that
+    // comes into view, and presses and releases keys up to
+    // `timingErrorSeconds` late (drawn anew for every press).
+    enum class Skill { Perfect, Human };
+    struct HumanSkill {
+        int lookRows = 14;
+        float reactionSeconds = 0.25f;
+        float timingErrorSeconds = 0.f;
+    };
+    Skill skill = Skill::Perfect;
+    HumanSkill human;
+    // The human's settings from "autopilot.human.look_rows",
+    // "autopilot.human.reaction_ms" and "autopilot.human.timing_error_ms".
+    static HumanSkill HumanFromSettings();
+    // Seeds the human's timing errors (they never draw from the game's random stream).
+    void SeedTiming(std::uint64_t seed) { timing_.seed(seed); }
     // Prints what it sees and decides every `traceEvery` frames to `traceOut`
     // (0: never); with `tracePlan` 1 also the states of its plan that lead to
     // the lane it heads for, with 2 every state it can reach.
@@ -56,7 +77,11 @@ private:
     struct KeyEvent {
         platform::KeyCode key;
         bool down;
+        long long dueFrame;  // fed at the end of this frame or later, in order
     };
+    void Push(platform::KeyCode key, bool down);
+    std::mt19937_64 timing_{1};
+    long long lastDue_ = 0;
     std::vector<KeyEvent> pending_;
     platform::EventSubscription endOfFrame_;
     bool leftHeld_ = false, rightHeld_ = false;

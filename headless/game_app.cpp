@@ -20,7 +20,8 @@ void Usage() {
     std::fputs(
         "usage: mewlark [--data-dir DIR] [--set key=value ...] [--fullscreen] [--screenshot PATH --screenshot-frame N]\n"
         "       mewlark --headless [--seed N] [--frames N | --seconds S] [--input FILE] [--maps FILE]\n"
-        "               [--report FILE] [--autopilot] [--max-distance M] [--keep-running] [--lobby]\n",
+        "               [--report FILE] [--autopilot] [--autopilot-skill perfect|human] [--max-distance M]\n"
+        "               [--keep-running] [--lobby]\n",
         stderr);
 }
 bool NeedValue(const std::vector<std::string>& a, size_t i) {
@@ -68,6 +69,15 @@ int GameMain(std::vector<std::string> args, std::atomic<long long>* allocationCo
         else if (a == "--lobby") h.lobby = true;
         else if (a == "--autopilot") h.autopilot = true;
         else if (a == "--keep-running") h.stopAtGameOver = false;
+        else if (a == "--autopilot-skill") {
+            if (!textArg(h.autopilotSkill)) return 2;
+            if (h.autopilotSkill != "perfect" && h.autopilotSkill != "human") {
+                std::fprintf(stderr, "mewlark: --autopilot-skill expects perfect or human, got '%s'\n",
+                             h.autopilotSkill.c_str());
+                return 2;
+            }
+            h.autopilot = true;
+        }
         else if (a == "--seed") {
             if (!intArg(n)) return 2;
             h.seed = static_cast<std::uint64_t>(n);

@@ -1,6 +1,7 @@
 #include "headless/headless_game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "headless/autopilot.h"
 #include "scenes/game/game_scene.h"
 #include "world/map_creator.h"
+#include "world/mapdata/map_list_data.h"
 
 namespace Mewlark::Scenes {
 using namespace platform;
@@ -86,6 +88,51 @@ Json LobbyReport() {
 }
 }  // namespace
 
+namespace {
+// What stood where a run ended: the map placed there, the row of that map,
+// the lane, the trap layer, and the cell's kinds on that layer ("no tile"
+// for a hole), for the report's cause of a game over.
+Json DeathPlace(GameManager_InGame* gm) {
+    Json out = Json::object();
+    MapCreator_InGame* mc = gm ? gm->mapCreatorInGame() : nullptr;
+    if (!mc || !gm->playerController || !gm->inGameMapDataManager) return out;
+    Vector3 p = gm->playerController->transform()->position();
+    // A fall is told by the cell under the cat; a hit by the one in front.
+    float z = gm->playerController->gameOverCause == "Fall" ? p.z : p.z + 1.f;
+    int row = static_cast<int>(std::floor((z + 1.f) / 2.f));
+    int lane = static_cast<int>(std::lround(p.x / 2.f));
+    const MapCreator_InGame::PlacedMap* at = nullptr;
+    for (const auto& m : mc->placedMaps)
+        if (m.startRow <= row) at = &m;
+    if (!at) return out;
+    out["map"] = at->id;
+    out["row"] = row - at->startRow;
+    out["lane"] = lane;
+    out["trapLayer"] = at->trapLayer;
+    const auto& maps = gm->inGameMapDataManager->mapListData.mapDataList;
+    auto it = maps.find(at->id);
+    std::string cell = "no tile";
+    if (it != maps.end()) {
+        const TileData* top = nullptr;
+        for (const TileData& t : it->second.tileMapData.tileDataList)
+            if (t.posVec3.x == lane && t.posVec3.z == row - at->startRow && (!top || t.posVec3.y > top->posVec3.y))
+                top = &t;
+        if (top) {
+            cell = Format("level {0}", top->posVec3.y);
+            auto f = top->trapFlag.find(at->trapLayer);
+            int flags = f == top->trapFlag.end() || top->tileType != TileType::Trap ? 0 : static_cast<int>(f->second);
+            const std::pair<int, const char*> kinds[] = {{1, "blocker"},      {2, "flying dragon"},
+                                                         {4, "standing dragon"}, {16, "falling rock"},
+                                                         {32, "dropping tile"}};
+            for (const auto& [bit, name] : kinds)
+                if (flags & bit) cell += std::string(", ") + name;
+        }
+    }
+    out["cell"] = cell;
+    return out;
+}
+}  // namespace
+
 int RunHeadless(const HeadlessOptions& o) {
     Engine& engine = Engine::Get();
     engine.SetHeadlessStep(1.0 / 60.0);
@@ -123,6 +170,11 @@ int RunHeadless(const HeadlessOptions& o) {
             pilot = root->AddComponent<Autopilot>();
             if (Transform* cat = root->transform()->Find("Player")) pilot->cat = cat;
             pilot->traceEvery = o.traceEvery;
+            if (o.autopilotSkill == "human") {
+                pilot->skill = Autopilot::Skill::Human;
+                pilot->human = Autopilot::HumanFromSettings();
+                pilot->SeedTiming(o.seed * 0x9E3779B97F4A7C15ull + 1);
+            }
         };
     }
     RegisterGameScene(scene);
@@ -142,14 +194,20 @@ int RunHeadless(const HeadlessOptions& o) {
         std::string cause;
         float distance = 0;
         long long frame = 0;
+        Json place;
+        int rescuedCredited = 0;  // skill boxes of the runs a game over has credited (and zeroed)
     } over;
     EventSubscription overSub(GameManager::onGameOver, [&] {
+        // Raised before the session credits the run and zeroes its count.
+        if (auto* gm = GameManager_InGame::instance; gm && !gm->isRecordSaved)
+            over.rescuedCredited += gm->playerScore.CatRescueCount();
         if (over.happened) return;
         over.happened = true;
         over.frame = Time::frameCount;
         if (auto* gm = GameManager_InGame::instance) {
             over.distance = gm->playerScore.MoveDistance();
             if (gm->playerController) over.cause = gm->playerController->gameOverCause;
+            over.place = DeathPlace(gm);
         }
     });
 
@@ -235,7 +293,7 @@ int RunHeadless(const HeadlessOptions& o) {
         report["distance"] = s.MoveDistance();
         report["fish"] = s.CatchFishCount();
         report["goldFish"] = s.CatchGoldFishCount();
-        report["rescuedCats"] = s.CatRescueCount();
+        report["rescuedCats"] = over.rescuedCredited + s.CatRescueCount();
         if (auto* mc = gm->mapCreatorInGame()) report["mapsPlaced"] = mc->placedMapIds;
         // Objects each pool holds at the end, and how many it made after its
         // warm-up (0 when the warm-up sized it for the whole run).
@@ -247,7 +305,7 @@ int RunHeadless(const HeadlessOptions& o) {
                                {"grownInPlay", warmPoolTotal < 0 ? 0 : poolTotal() - warmPoolTotal}};
         }
     }
-    report["gameOver"] = over.happened ? Json{{"cause", over.cause}, {"distance", over.distance}, {"frame", over.frame}}
+    report["gameOver"] = over.happened ? Json{{"cause", over.cause}, {"distance", over.distance}, {"frame", over.frame}, {"place", over.place}}
                                        : Json(nullptr);
     report["frames"] = frames;
     report["seed"] = o.seed;

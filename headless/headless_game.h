@@ -24,6 +24,7 @@ struct HeadlessOptions {
     std::string reportFile;     // where the report goes ("" : standard output)
     bool autopilot = false;
     bool hud = true;            // the run HUD (false: none drawn, same timings)
+    std::string autopilotSkill = "perfect";  // or "human" (Autopilot::Skill)
     bool stopAtGameOver = true; // end one second after the first game over
     double maxDistance = -1;    // end once the cat has run this far (metres)
     int traceEvery = 0;         // print the cat's place every N frames to stderr (0: never)

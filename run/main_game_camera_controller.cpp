@@ -18,7 +18,7 @@ void MainGameCameraController::Init() {
 
 void MainGameCameraController::LateUpdate() {
     if (!isMoveUpdate || !cameraObj || !player) return;
-    Vector3 p = player->position();
+    Vector3 p = playerView ? playerView->RenderedPosition() : player->position();
     cameraPos = {p.x, std::max(p.y + minYDistance, minYDistance), p.z - minZDistance};
     cameraObj->SetPosition(cameraPos);
 }

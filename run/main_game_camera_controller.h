@@ -3,6 +3,7 @@
 // game over. FogFollow keeps the fog level with the cat along the run.
 #include "platform/base/math.h"
 #include "platform/core/game_object.h"
+#include "platform/physics/rigidbody_interpolation.h"
 
 namespace Mewlark {
 
@@ -10,6 +11,9 @@ class MainGameCameraController : public platform::Component {
 public:
     platform::Transform* cameraObj = nullptr;
     platform::Transform* player = nullptr;
+    // When set, the camera follows where the cat is drawn (between physics
+    // steps) rather than where physics left it, so the view never stands still.
+    platform::RigidbodyInterpolation* playerView = nullptr;
     float minYDistance = 4;
     float minZDistance = 5;
     float deathZDistance = 3;
@@ -19,6 +23,7 @@ public:
     void RemapReferences(const platform::Remapper& m) override {
         m.Remap(cameraObj);
         m.Remap(player);
+        m.Remap(playerView);
     }
     void Init();
     void PlayGameOverMove(float aniTime);

@@ -116,6 +116,9 @@ void PlayerController::Update() {
             float v = std::clamp(joystickValue, -1.f, 1.f);
             float sens = std::max(0.01f, rs.JoystickSensitivity());
             xMoveValue = Sign(v) * std::pow(std::fabs(v), 1.f / sens);
+            // The steering keys (the left and right operations) work here too,
+            // as in the other modes: one held alone steers fully.
+            if (leftCheck != rightCheck) xMoveValue = leftCheck ? -1.f : 1.f;
             break;
         }
         case RunControlType::Tilt: {

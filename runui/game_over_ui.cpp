@@ -112,15 +112,25 @@ void GameOverUI::OnNoContinueClicked() {
 }
 
 void GameOverUI::OnRestartClicked() {
-    gameObject()->SetActive(false);
+    if (restartPending_) return;  // the cover is already on its way for this one
     isAlreadyShowAd = false;
     isAlreadyUseFish = false;
     if (GameManager_InGame* gm = GameManager_InGame::instance) {
         gm->SaveCurrentRecord();
+        // The panel stays over the crash scene until the loading cover is up,
+        // so nothing of the scene flashes between the two.
+        restartPending_ = true;
         platform::Weak<GameManager_InGame> session(gm);
-        RunServices::Get().LoadingTurnTo(1, [session] {
+        platform::Weak<GameOverUI> self(this);
+        RunServices::Get().LoadingTurnTo(1, [session, self] {
+            if (GameOverUI* me = self.get()) {
+                me->restartPending_ = false;
+                me->gameObject()->SetActive(false);
+            }
             if (GameManager_InGame* g = session.get()) g->GameStart();
         });
+    } else {
+        gameObject()->SetActive(false);
     }
     onGameOverMessage.Invoke("RESTART");
     restartCount += 1;

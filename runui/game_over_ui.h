@@ -78,6 +78,7 @@ public:
     void RemapReferences(const platform::Remapper& m) override;
 
 private:
+    bool restartPending_ = false;
     platform::Routine ContinueAfterAd();
     void PlayTitle();
 };

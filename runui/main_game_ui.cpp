@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/ads/desktop_ad_network.h"
+#include "platform/base/config.h"
 #include "platform/base/strings.h"
 #include "platform/core/app.h"
+#include "platform/core/prefs.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
@@ -133,6 +135,23 @@ void MainGameUI::OnDebugToggle() {
     if (DebugPopup) DebugPopup->SetActive(!DebugPopup->activeSelf());
 }
 
+void MainGameUI::OnVersionTap() {
+    if (!DebugPopup) return;
+    if (DebugPopup->activeSelf() || platform::Config::GetBool("debug.panel", false)) {
+        versionTaps_ = 0;
+        OnDebugToggle();
+        return;
+    }
+    double now = platform::Time::realtimeSinceStartup;
+    if (versionTaps_ == 0 || now - firstVersionTap_ > kDebugTapSeconds) {
+        versionTaps_ = 0;
+        firstVersionTap_ = now;
+    }
+    if (++versionTaps_ < kDebugTaps) return;
+    versionTaps_ = 0;
+    OnDebugToggle();
+}
+
 // ---------------------------------------------------------------- run
 
 void MainGameUI::GameStart() {
@@ -150,6 +169,11 @@ void MainGameUI::GameStart() {
     SetMeterText(0);
     SetBestScoreText(true);
     maxMoveRecord = RunServices::Get().MaxMoveRecord();
+    if (keysHint && !platform::App::isMobile() && platform::Prefs::GetInt(kKeysHintPref, 0) == 0) {
+        keysHint->SetActive(true);
+        keysHintUntil_ = platform::Time::realtimeSinceStartup + kKeysHintSeconds;
+        platform::Prefs::SetInt(kKeysHintPref, 1);
+    }
 }
 
 void MainGameUI::PlayGameStartAni(std::function<void()> onCountDownEnd) {
@@ -329,6 +353,10 @@ void MainGameUI::Update() {
         float d = gm->playerScore.MoveDistance();
         SetMeterText(static_cast<int>(d));
         if (d > maxMoveRecord && newRecordObj && !newRecordObj->activeSelf()) SetBestScoreText(false);
+    }
+    if (keysHintUntil_ >= 0 && platform::Time::realtimeSinceStartup >= keysHintUntil_) {
+        keysHintUntil_ = -1;
+        if (keysHint) keysHint->SetActive(false);
     }
     if (platform::Input::GetKeyDown(platform::KeyCode::Escape)) BackKey();
 }

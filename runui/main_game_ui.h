@@ -68,6 +68,12 @@ public:
     SkillShowUI* skillUI = nullptr;
     SkillTimerUI* skillTimerUI = nullptr;
     platform::GameObject* DebugPopup = nullptr;
+    // Shown to a desktop player at the start of their first run: the steering
+    // and jump keys (the tilt hint means nothing to a mouse). Stored as seen
+    // under kKeysHintPref once shown.
+    platform::GameObject* keysHint = nullptr;
+    static constexpr const char* kKeysHintPref = "DesktopKeysHintShown";
+    static constexpr double kKeysHintSeconds = 6.0;
     platform::ui::Text* debugText = nullptr;
     platform::ui::Text* versionText = nullptr;
     FishUIObj* fishAniTemplate = nullptr;
@@ -109,6 +115,13 @@ public:
     void OnGotoMainClicked();
     void OpenOptionPopup();
     void OnDebugToggle();
+    // A tap on the version label. The debug panel is a developer's tool: in a
+    // development build (setting "debug.panel" true) one tap toggles it; in
+    // any other, only a deliberate gesture opens it, kDebugTaps taps within
+    // kDebugTapSeconds of real time, while one tap closes it again.
+    void OnVersionTap();
+    static constexpr int kDebugTaps = 5;
+    static constexpr double kDebugTapSeconds = 2.0;
 
     void SetDebugText(const std::string& text);
     void SetInputUI();
@@ -127,6 +140,9 @@ public:
     void OnDestroy() override;
 
 private:
+    double keysHintUntil_ = -1;  // real time the keys hint hides at (-1: not showing)
+    int versionTaps_ = 0;
+    double firstVersionTap_ = -1e9;
     platform::Routine PlusFishRoutine(int fishCount, int goldFishCount);
     platform::Routine IconShower(int count, bool gold, platform::Vector2 start);
     platform::Routine ThrowIcon(platform::Vector2 start, bool gold, float flyingTime);

@@ -123,6 +123,14 @@ public:
 
     // Ids of the maps placed since Init, in order (the headless report lists them).
     std::vector<int> placedMapIds;
+    // Where each placed map begins (its row 0 as a world row) and the trap
+    // layer it was placed with, in the same order.
+    struct PlacedMap {
+        int id = 0;
+        int startRow = 0;
+        int trapLayer = 0;
+    };
+    std::vector<PlacedMap> placedMaps;
 
 private:
     // Places the next map; false if no map could be found at all.

@@ -17,6 +17,7 @@ void MapCreator_InGame::Init(std::function<void()> endCallback) {
     checkBoxCreated = false;
     nextMapIndex.clear();
     placedMapIds.clear();
+    placedMaps.clear();
     if (GameManager::instance && GameManager::instance->inGameMapDataManager)
         fishPoolCapacity = FishPoolCapacityFor(GameManager::instance->inGameMapDataManager->mapListData);
     MapCreator::Init(std::move(endCallback));
@@ -101,6 +102,7 @@ void MapCreator_InGame::CreateMap(MapData* mapData, bool isCreateImmediately) {
 
 void MapCreator_InGame::CreateTileList(const std::vector<TileData>& tiles, bool isCreateImmediately, int mapLength,
                                        int nowMapStartPos, int trapLayer) {
+    placedMaps.push_back({placedMapIds.empty() ? 0 : placedMapIds.back(), nowMapStartPos, trapLayer});
     StartRoutine(CreateTileListInGame(&tiles, isCreateImmediately, mapLength, nowMapStartPos, trapLayer));
 }
 

@@ -269,6 +269,9 @@ void DesktopAdNetwork::StartShowing(const std::shared_ptr<Unit>& unit) {
     unit->loaded = false;  // a loaded advertisement shows once
     auto format = unit->kind == Unit::Kind::Rewarded ? AdShowing::Format::Rewarded : AdShowing::Format::Interstitial;
     double length = format == AdShowing::Format::Rewarded ? options_.rewardedSeconds : options_.interstitialSeconds;
+    // Auto-close (headless runs, tests of the flow): no countdown, the showing
+    // counts as watched and closes on the network's next frame.
+    if (options_.autoClose) length = 0;
     showing_.emplace(format, length, Time::realtimeSinceStartup);
     showingUnit_ = unit;
     showingFrame_ = Time::frameCount;

@@ -25,8 +25,8 @@
 //   ads.desktop.interstitial_seconds 3     length of an interstitial showing
 //   ads.desktop.rewarded_seconds     5     length of a rewarded showing
 //   ads.desktop.fill                 true  false: every load fails with NoFill
-//   ads.desktop.auto_close           false close a showing as soon as its close
-//                                          button is offered (headless runs)
+//   ads.desktop.auto_close           false close every showing at once, as
+//                                          watched to the end (headless runs)
 #include <memory>
 #include <optional>
 #include <string>

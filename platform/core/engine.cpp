@@ -494,6 +494,7 @@ void Engine::Frame(double realDelta) {
         Time::inFixedTimeStep = true;
         Time::deltaTime = Time::fixedDeltaTime;
         Time::fixedTime += step;
+        onBeforePhysicsStep.Invoke();
         onPhysicsStep.Invoke();
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i];

@@ -5,6 +5,7 @@
 // for the game time elapsed (physics hooks, then FixedUpdate); Update; routines
 // and delayed calls; tween hooks; LateUpdate; deferred destroys; main-thread
 // completions; scene activation; render hooks.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/core/event.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
+#include "platform/core/time.h"
 
 namespace platform {
 
@@ -51,6 +53,7 @@ public:
 
     // Hooks for the platform layers, in frame order.
     Event<> onFrameStart;         // input polling
+    Event<> onBeforePhysicsStep;  // just before each physics step
     Event<> onPhysicsStep;        // one physics step (before FixedUpdate)
     Event<> onAfterRoutines;      // tweens
     Event<> onEndOfFrame;         // after destroys, before completions
@@ -62,6 +65,11 @@ public:
     const std::vector<GameObject*>& objects() const { return objects_; }
     size_t componentCount() const { return components_.size(); }
     size_t routineCount() const { return routines_.size(); }
+    // How far this frame's game time has gone into the next physics step, 0
+    // to 1 (the game time past the last step over the step length).
+    double fixedStepFraction() const {
+        return Time::fixedDeltaTime > 0 ? std::clamp(fixedAccumulator_ / Time::fixedDeltaTime, 0.0, 1.0) : 0.0;
+    }
 
     // Creation context for the scene manager and resources.
     void PushCreateContext(int scene, bool dormant, bool isTemplate);

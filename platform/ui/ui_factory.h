@@ -27,10 +27,10 @@ struct Palette {
     static constexpr Color PanelHeader = Color::FromRGB(0xFFD98E);
     static constexpr Color Ink = Color::FromRGB(0x4A3B32);
     static constexpr Color InkSoft = Color::FromRGB(0x8A7A6E);
-    static constexpr Color Primary = Color::FromRGB(0xFF9A4D);
-    static constexpr Color Secondary = Color::FromRGB(0x5DC2A7);
-    static constexpr Color Sky = Color::FromRGB(0x74C3F0);
-    static constexpr Color Pink = Color::FromRGB(0xFF90A8);
+    static constexpr Color Primary = Color::FromRGB(0xE0691C);    // white labels at 3.4:1
+    static constexpr Color Secondary = Color::FromRGB(0x2E9A80);  // white labels at 3.5:1
+    static constexpr Color Sky = Color::FromRGB(0x3A8FD0);        // white labels at 3.5:1
+    static constexpr Color Pink = Color::FromRGB(0xE0607F);       // white labels at 3.4:1
     static constexpr Color Neutral = Color::FromRGB(0xC9BDB2);
     static constexpr Color Track = Color::FromRGB(0xEDE3D8);
     static constexpr Color White = Color::white();

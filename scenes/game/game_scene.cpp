@@ -6,6 +6,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/constant_force.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/rigidbody_interpolation.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -21,6 +22,7 @@
 #include "run/run_hud.h"
 #include "scenes/game/cat_decorations.h"
 #include "scenes/game/cat_model.h"
+#include "scenes/world/blob_shadow.h"
 #include "runui/main_game_ui.h"
 #include "scenes/game/effects.h"
 #include "scenes/runui/run_hud_scene.h"
@@ -53,7 +55,12 @@ GameObject* BuildCat(Transform* parent, GameObject*& modelOut) {
     ground->SetCenter({0, -0.05f, 0});
     ground->SetEnabled(false);
 
-    GameObject* bodyObj = GameObject::Create("BodyScale", cat->transform());
+    // What is drawn hangs under "View", which is placed between physics steps
+    // so the cat (and the camera that follows it) moves every frame.
+    GameObject* view = GameObject::Create("View", cat->transform());
+    cat->AddComponent<RigidbodyInterpolation>()->view = view->transform();
+    GameObject* bodyObj = GameObject::Create("BodyScale", view->transform());
+    Scenes::BlobShadow::Attach(cat, 0.6f, view->transform());
     bodyObj->transform()->SetLocalScale({0.8f, 0.8f, 0.8f});
     GameObject* model = BuildCatModel(bodyObj->transform(), 0);
     CharEquipment* equipment = AttachDecorations(model);
@@ -154,6 +161,7 @@ void BuildGameScene(const GameSceneOptions& options) {
     auto* camCtl = root->AddComponent<MainGameCameraController>();
     camCtl->cameraObj = camObj->transform();
     camCtl->player = cat->transform();
+    camCtl->playerView = cat->GetComponent<RigidbodyInterpolation>();
     GameObject* fog = GameObject::Create("Fog", root->transform());
     fog->AddComponent<FogFollow>()->target = cat->transform();
 

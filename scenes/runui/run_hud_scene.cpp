@@ -40,8 +40,8 @@ namespace {
 constexpr Color kHudInk = Color::FromRGB(0x3A2A20);
 constexpr Color kHudGlass{0.16f, 0.11f, 0.09f, 0.42f};
 constexpr Color kGold = Color::FromRGB(0xFFC83D);
-constexpr Color kFishBlue = Color::FromRGB(0x74C3F0);
-constexpr Color kAdGreen = Color::FromRGB(0x5DC2A7);
+constexpr Color kFishBlue = Color::FromRGB(0x3A8FD0);  // white labels at 3.5:1
+constexpr Color kAdGreen = Color::FromRGB(0x2E9A80);   // white labels at 3.5:1
 
 RectTransform* RT(const GameObject* g) { return RectTransform::Of(g); }
 RectTransform* RT(const Component* c) { return RectTransform::Of(c->gameObject()); }
@@ -578,13 +578,22 @@ MainGameUI* BuildRunHud(GameObject* sceneRoot, PlayerController* player) {
     hud->skillUI = BuildSkillBanner(st);
     hud->fishAniTemplate = BuildFishIconLayer(st);
 
-    // Version label (a tap opens the debug panel) and the debug panel.
+    // Version label (taps on it open the debug panel, see OnVersionTap) and the debug panel.
     Text* version = CreateText(st, "VersionText", "", 20, Color{1, 1, 1, 0.7f}, TextAlignment::Center, {200, 30});
     version->raycastTarget = true;
     RT(version)->Place({0.5f, 0}, {0, 4}, {200, 30});
     Button* debugBtn = version->gameObject()->AddComponent<Button>();
-    debugBtn->onClick.AddBound(hud, &MainGameUI::OnDebugToggle);
+    debugBtn->onClick.AddBound(hud, &MainGameUI::OnVersionTap);
     hud->versionText = version;
+
+    // The desktop keys, told once (MainGameUI shows and hides it).
+    Image* keys = Glass(st, "KeysHint", {560, 112}, 30);
+    RT(keys)->Place({0.5f, 0}, {0, 820}, {560, 112});
+    Text* keysText = HudText(keys->transform(), "Text", "← → 또는 A D : 이동\nSpace ↑ W : 점프", 30, Palette::White,
+                             TextAlignment::Center, {540, 100}, 2);
+    RT(keysText)->Place({0.5f, 0.5f}, {0, 0}, {540, 100});
+    keys->gameObject()->SetActive(false);
+    hud->keysHint = keys->gameObject();
     DebugPopup* debugPanel = BuildDebugPopup(st);
     hud->DebugPopup = debugPanel->gameObject();
     hud->debugText = debugPanel->debugText;

@@ -1,3 +1,4 @@
+#include "scenes/world/blob_shadow.h"
 #include "scenes/world/world_templates.h"
 
 #include "platform/core/resources.h"
@@ -73,6 +74,7 @@ void BuildDragon(TileObj_InGame* tile, GameObject* root) {
     // From its feet 2.9 up: standing, 0.1 to 3 above the top; flying (at 3.5),
     // from 2.5 above the top.
     dragon->hitCollider = AddBox(body, {0, 1.45f, 0}, {1.6f, 2.9f, 1.6f});
+    Scenes::BlobShadow::Attach(body, 0.95f);
 
     GameObject* rot = Child("Rot", body);
     dragon->rotObj = rot;
@@ -219,6 +221,8 @@ void BuildFishTemplate(GameObject* root) {
     animator->SetController(FishAnimatorController());
     fish->animator = animator;
     model->AddComponent<FishSpinDriver>()->animator = animator;
+
+    Scenes::BlobShadow::Attach(root, 0.34f);
 
     GameObject* halo = Child("Halo", root);
     fish->haloLight = halo->AddComponent<platform::Light>(platform::LightType::Point, fish->normalColor, 1.4f, 0.75f);

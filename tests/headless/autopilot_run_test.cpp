@@ -11,6 +11,7 @@
 #include "platform/base/config.h"
 #include "platform/base/json.h"
 #include "platform/base/strings.h"
+#include "platform/core/engine.h"
 #include "platform/core/prefs.h"
 #include "headless/headless_game.h"
 #include "tests/support/temp_folder.h"
@@ -64,5 +65,56 @@ TEST(AutopilotRun, SeedOneGetsPastOneThousandMetresAndTheReportHoldsTheFrameFigu
     EXPECT_GT(allocs.value("frames", 0LL), frames / 2);
     EXPECT_LE(allocs.value("framesWithNone", -1LL), allocs.value("frames", 0LL));
     EXPECT_GE(allocs.value("mean", -1.0), 0.0);
+    std::filesystem::remove_all(dir);
+}
+
+// The human model differs from the perfect planner only by its settings: with
+// the perfect one's look-ahead, no reaction time and no timing error it plays
+// the very same run; with a short look-ahead or late keys it dies sooner, and
+// its game over says where.
+TEST(AutopilotRun, TheHumanSkillIsThePerfectPlannerLimitedByItsSettings) {
+    auto dir = std::filesystem::temp_directory_path() / ("mewlark_autopilot_human_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SetResourceDir(MEWLARK_SOURCE_DIR "/data");
+    SetDataDir(dir.string());
+    Config::Load(ResourceDir());
+    ASSERT_TRUE(Prefs::Open((dir / "prefs.sqlite").string()));
+
+    auto play = [&](const std::string& skill, int lookRows, int reactionMs, int timingMs) {
+        Config::Set("autopilot.human.look_rows", std::to_string(lookRows));
+        Config::Set("autopilot.human.reaction_ms", std::to_string(reactionMs));
+        Config::Set("autopilot.human.timing_error_ms", std::to_string(timingMs));
+        Engine::Get().Reset();
+        HeadlessOptions o;
+        o.seed = 3;
+        o.autopilot = true;
+        o.autopilotSkill = skill;
+        o.maxDistance = 600;
+        o.seconds = 120;
+        o.reportFile = (dir / "report.json").string();
+        EXPECT_EQ(RunHeadless(o), 0);
+        bool ok = false;
+        Json r = Json::parse(ReadTextFile(o.reportFile, &ok), nullptr, false);
+        EXPECT_TRUE(ok && r.is_object());
+        return r;
+    };
+    Json perfect = play("perfect", 14, 250, 0);
+    ASSERT_TRUE(perfect["gameOver"].is_null()) << perfect["gameOver"].dump();
+    Json same = play("human", 30, 0, 0);
+    EXPECT_EQ(same.value("frames", 0LL), perfect.value("frames", -1LL));
+    EXPECT_EQ(same["autopilot"].value("jumps", 0), perfect["autopilot"].value("jumps", -1));
+    struct Case {
+        const char* name;
+        int lookRows, reactionMs, timingMs;
+    };
+    for (Case c : {Case{"four rows ahead", 4, 0, 0}, Case{"keys up to a fifth of a second late", 30, 0, 200}}) {
+        SCOPED_TRACE(c.name);
+        Json r = play("human", c.lookRows, c.reactionMs, c.timingMs);
+        ASSERT_TRUE(r["gameOver"].is_object()) << "alive at " << r.value("distance", 0.0) << " m";
+        EXPECT_LT(r.value("distance", 1e9), 600.0);
+        EXPECT_TRUE(r["gameOver"]["place"].contains("map")) << r["gameOver"].dump();
+    }
+    Config::Clear();
     std::filesystem::remove_all(dir);
 }

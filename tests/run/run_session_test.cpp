@@ -12,9 +12,12 @@
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/rigidbody_interpolation.h"
 #include "platform/physics/collider.h"
 #include "run/game_manager.h"
 #include "run/main_game_camera_controller.h"
+#include "platform/input/input.h"
+#include "run/keyboard_steering.h"
 #include "run/player_controller.h"
 #include "run/run_hud.h"
 #include "run/run_services.h"
@@ -195,6 +198,31 @@ TEST_F(RunFixture, BothButtonsHeldGiveNoSidewaysMotion) {
     EXPECT_LT(cat->transform()->position().x, x0 - 0.5f);
 }
 
+// The desktop keys steer in every steering type: held right, the cat moves
+// right; released, it stops (tilt reads the keys as the sideways tilt).
+TEST_F(RunFixture, ArrowKeysSteerInEverySteeringType) {
+    auto* keys = gm->gameObject()->AddComponent<KeyboardSteering>();
+    keys->player = cat;
+    for (RunControlType type : {RunControlType::Button, RunControlType::Joystick, RunControlType::Tilt}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        services->controlType = type;
+        float x0 = cat->transform()->position().x;
+        Input::FeedKey(KeyCode::RightArrow, true);
+        h.Frames(10);
+        EXPECT_GT(cat->xMoveValue, 0.5f);
+        EXPECT_GT(cat->transform()->position().x, x0 + 0.5f);
+        Input::FeedKey(KeyCode::RightArrow, false);
+        h.Frames(2);
+        EXPECT_FLOAT_EQ(cat->xMoveValue, 0);
+        float x1 = cat->transform()->position().x;
+        Input::FeedKey(KeyCode::LeftArrow, true);
+        h.Frames(10);
+        EXPECT_LT(cat->transform()->position().x, x1 - 0.5f);
+        Input::FeedKey(KeyCode::LeftArrow, false);
+        h.Frames(2);
+    }
+}
+
 TEST_F(RunFixture, StuckEndsTheRunOnlyPastTenUnits) {
     struct Case {
         float z;
@@ -270,6 +298,46 @@ TEST_F(RunFixture, CameraFollowsFromAboveAndStopsAfterTheGameOverMove) {
     camCtl->Init();
     h.Frame();
     EXPECT_NEAR(camCtl->cameraObj->position().z, cat->transform()->position().z - camCtl->minZDistance, 0.5f);
+}
+
+// Physics steps at 50 Hz and frames come at 60 Hz (the harness), so one frame
+// in six has no step. The body must move only on steps (physics is untouched),
+// the drawn cat and the camera on every frame, never ahead of physics and never
+// more than one step behind it.
+TEST_F(RunFixture, DrawnCatAndCameraMoveEveryFrameWhileTheBodyMovesOnlyOnSteps) {
+    auto* interp = cat->GetComponent<RigidbodyInterpolation>();
+    ASSERT_NE(interp, nullptr);
+    ASSERT_NE(interp->view, nullptr);
+    auto* camCtl = gm->cameraController;
+    h.Frames(30);  // well under way
+    int framesWithoutStep = 0;
+    float body = cat->transform()->position().z, drawn = interp->view->position().z;
+    float camera = camCtl->cameraObj->position().z;
+    double lastStep = Time::fixedTime;
+    for (int i = 0; i < 60; ++i) {
+        h.Frame();
+        float b = cat->transform()->position().z, d = interp->view->position().z;
+        float c = camCtl->cameraObj->position().z;
+        bool stepped = Time::fixedTime != lastStep;
+        lastStep = Time::fixedTime;
+        if (!stepped) {
+            ++framesWithoutStep;
+            EXPECT_EQ(b, body) << "frame " << i << ": the body moved without a step";
+        } else {
+            EXPECT_GT(b, body) << "frame " << i;
+        }
+        EXPECT_GT(d, drawn + 0.05f) << "frame " << i << ": the drawn cat stood still";
+        EXPECT_GT(c, camera + 0.05f) << "frame " << i << ": the camera stood still";
+        EXPECT_LE(d, b + 1e-4f) << "frame " << i << ": drawn ahead of physics";
+        EXPECT_GE(d, b - Body()->velocity().z * Time::fixedDeltaTime - 1e-3f) << "frame " << i;
+        EXPECT_NEAR(c, d - camCtl->minZDistance, 1e-4f);
+        body = b, drawn = d, camera = c;
+    }
+    EXPECT_EQ(framesWithoutStep, 10);  // 60 frames of 1/60 s hold 50 steps
+    // A teleport is drawn at once, not swept across the track.
+    cat->transform()->SetPosition({0, 1.2f, 4});
+    h.Frame();
+    EXPECT_NEAR(interp->view->position().z, cat->transform()->position().z, 0.5f);
 }
 
 TEST(PlayerScore, EventsFireOnlyOnChange) {

@@ -196,7 +196,16 @@ TEST_F(OverRun, RestartTwiceThenLobbyReportsEachChoiceAndTheRestartCount) {
     ASSERT_TRUE(panel()->continueWithFishBtn->Press());  // uses the fish offer
     WaitRunning();
     EndRun();
+    // The panel stays until the loading cover is up, then the run restarts.
+    std::function<void()> coverUp;
+    services->loadingTurnTo = [&](float, std::function<void()> done) { coverUp = std::move(done); };
     panel()->OnRestartClicked();
+    panel()->OnRestartClicked();  // a second tap while the cover comes changes nothing
+    h.Frames(10);
+    EXPECT_TRUE(Shown(panel()->gameObject()));
+    ASSERT_TRUE(coverUp);
+    services->loadingTurnTo = nullptr;
+    coverUp();
     EXPECT_FALSE(Shown(panel()->gameObject()));
     WaitRunning();
     // A restart gives both offers back.

@@ -9,6 +9,7 @@
 #include "platform/ads/desktop_ad_network.h"
 #include "platform/core/app.h"
 #include "platform/core/engine.h"
+#include "platform/core/prefs.h"
 #include "platform/ui/canvas.h"
 #include "playerdata/player_settings.h"
 #include "run/skill_type.h"
@@ -462,3 +463,70 @@ TEST_F(ControlsRun, JoystickDragsTheCatsJoystickValueAndSpringsBack) {
 }
 
 }  // namespace
+
+// The debug panel opens only on purpose: several quick taps on the version
+// label, or one in a development build; a stray tap or slow taps do nothing.
+TEST_F(HudRun, DebugPanelOpensOnlyForAQuickRunOfTapsOrInADevelopmentBuild) {
+    ASSERT_NE(hud->DebugPopup, nullptr);
+    struct Case {
+        const char* name;
+        bool devBuild;
+        int taps;
+        double secondsBetween;
+        bool open;
+    };
+    const Case cases[] = {
+        {"one stray tap", false, 1, 0.1, false},
+        {"one short of the gesture", false, MainGameUI::kDebugTaps - 1, 0.1, false},
+        {"the gesture", false, MainGameUI::kDebugTaps, 0.1, true},
+        {"taps too slow", false, MainGameUI::kDebugTaps, 0.6, false},
+        {"development build", true, 1, 0.1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config::Set("debug.panel", c.devBuild ? "true" : "false");
+        hud->DebugPopup->SetActive(false);
+        h.Seconds(3);  // any earlier run of taps has lapsed
+        for (int i = 0; i < c.taps; ++i) {
+            if (i > 0) h.Seconds(c.secondsBetween);
+            hud->OnVersionTap();
+        }
+        EXPECT_EQ(hud->DebugPopup->activeSelf(), c.open);
+        if (c.open) {
+            hud->OnVersionTap();  // one tap closes it
+            EXPECT_FALSE(hud->DebugPopup->activeSelf());
+        }
+    }
+    Config::Set("debug.panel", "false");
+}
+
+// A desktop player is told the keys at the start of their first run only; a
+// phone player never (the tilt hint is theirs).
+TEST_F(HudRun, DesktopKeysAreToldAtTheFirstRunOnlyAndNeverOnAPhone) {
+    ASSERT_NE(hud->keysHint, nullptr);
+    struct Case {
+        const char* name;
+        platform::RuntimePlatform where;
+        bool seenBefore;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"desktop, first run", platform::RuntimePlatform::LinuxPlayer, false, true},
+        {"desktop, told before", platform::RuntimePlatform::LinuxPlayer, true, false},
+        {"phone", platform::RuntimePlatform::Android, false, false},
+    };
+    const platform::RuntimePlatform was = platform::App::platform();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::App::SetPlatform(c.where);
+        platform::Prefs::SetInt(MainGameUI::kKeysHintPref, c.seenBefore ? 1 : 0);
+        hud->keysHint->SetActive(false);
+        hud->GameStart();
+        h.Frame();
+        EXPECT_EQ(Shown(hud->keysHint), c.shown);
+        h.Seconds(MainGameUI::kKeysHintSeconds + 0.1);
+        EXPECT_FALSE(Shown(hud->keysHint));
+        EXPECT_EQ(platform::Prefs::GetInt(MainGameUI::kKeysHintPref, 0), c.seenBefore || c.shown ? 1 : 0);
+    }
+    platform::App::SetPlatform(was);
+}

@@ -73,6 +73,34 @@ TEST(HeadlessGame, WithNoInputTheCatRunsIntoTheFirstObstacleAndTheReportSaysHow)
     std::filesystem::remove_all(dir);
 }
 
+// A game over names where it happened: the map, its row, the lane and what
+// stood there. The shipped start map with a blocker across lane 0 of row 12.
+TEST(HeadlessGame, AGameOverNamesTheMapRowLaneAndTrap) {
+    testsupport::TempFolder dirFolder(std::string("mewlark-e2e-") + "deathplace");
+    std::string dir = dirFolder.path();
+    bool ok = false;
+    platform::Json doc = platform::Json::parse(platform::ReadTextFile(MEWLARK_SOURCE_DIR "/data/maps/MapList.json", &ok));
+    ASSERT_TRUE(ok);
+    for (platform::Json& t : doc["mapDataList"]["1"]["tileMapData"]["tileDataList"])
+        if (t["posVec3"]["x"] == 0 && t["posVec3"]["z"] == 12) {
+            t["tileType"] = 1;
+            t["trapFlag"] = {{"0", 1}};
+        }
+    std::string maps = dir + "/maps.json";
+    std::ofstream(maps) << doc.dump();
+    platform::Json r;
+    ASSERT_EQ(RunGame("--seed 1 --seconds 30 --maps " + maps, dir, r), 0);
+    ASSERT_TRUE(r["gameOver"].is_object()) << r.dump();
+    const platform::Json& g = r["gameOver"];
+    EXPECT_EQ(g.value("cause", ""), "Blocker");
+    ASSERT_TRUE(g["place"].is_object()) << g.dump();
+    EXPECT_EQ(g["place"].value("map", 0), 1);
+    EXPECT_EQ(g["place"].value("row", -1), 12);
+    EXPECT_EQ(g["place"].value("lane", 9), 0);
+    EXPECT_NE(g["place"].value("cell", "").find("blocker"), std::string::npos) << g.dump();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(HeadlessGame, BadOptionsAreRefusedWithAClearMessage) {
     testsupport::TempFolder folder("mewlark-e2e-badopts");
     const std::string& dir = folder.path();
@@ -81,7 +109,7 @@ TEST(HeadlessGame, BadOptionsAreRefusedWithAClearMessage) {
         const char* message;
     };
     for (Case c : {Case{"--frames many", "expects a whole number"}, Case{"--maps /nonexistent/maps.json", "cannot read the map file"},
-                   Case{"--bogus", "unknown option"}}) {
+                   Case{"--bogus", "unknown option"}, Case{"--autopilot-skill expert", "expects perfect or human"}}) {
         platform::Json r;
         EXPECT_NE(RunGame(c.args, dir, r), 0) << c.args;
         EXPECT_NE(platform::ReadTextFile(dir + "/out.txt").find(c.message), std::string::npos) << c.args;

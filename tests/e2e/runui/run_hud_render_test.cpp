@@ -71,7 +71,7 @@ float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 bool Near(Color c, Color want, float tol = 0.12f) {
     return std::fabs(c.r - want.r) < tol && std::fabs(c.g - want.g) < tol && std::fabs(c.b - want.b) < tol;
 }
-bool Orange(Color c) { return c.r > 0.9f && c.g > 0.45f && c.g < 0.72f && c.b < 0.45f; }
+bool Orange(Color c) { return c.r > 0.8f && c.g > 0.33f && c.g < 0.72f && c.b < 0.45f; }
 bool White(Color c) { return c.r > 0.93f && c.g > 0.93f && c.b > 0.93f; }
 float Saturation(Color c) {
     float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
@@ -322,7 +322,7 @@ TEST_F(RunHudRenderTest, ScriptedRunShowsEachScreenAsItShould) {
     {  // Running: the skill banner across the upper middle with its white name, the counters.
         Picture p;
         shot("hud_skill", p);
-        EXPECT_GT(p.Share(60, 370, 660, 490, Orange), 0.35);
+        EXPECT_GT(p.Share(60, 370, 660, 490, Orange), 0.2);  // the deeper orange blends darker at its rounded rims
         EXPECT_GT(p.Share(250, 390, 640, 470, White), 0.03);
         EXPECT_GT(p.Share(600, 150, 700, 210, White), 0.02);  // fish count digits
     }
@@ -338,8 +338,8 @@ TEST_F(RunHudRenderTest, ScriptedRunShowsEachScreenAsItShould) {
         shot("game_over", p);
         EXPECT_LT(Luma(p.At(20, 1260)), 0.45f);
         EXPECT_GT(p.Share(60, 380, 660, 500, White), 0.05);
-        auto blue = [](Color c) { return Near(c, Color::FromRGB(0x74C3F0), 0.1f); };
-        auto green = [](Color c) { return Near(c, Color::FromRGB(0x5DC2A7), 0.1f); };
+        auto blue = [](Color c) { return Near(c, Color::FromRGB(0x3A8FD0), 0.1f); };
+        auto green = [](Color c) { return Near(c, Color::FromRGB(0x2E9A80), 0.1f); };
         EXPECT_GT(p.Share(70, 780, 330, 940, blue), 0.3);
         EXPECT_GT(p.Share(390, 780, 650, 940, green), 0.3);
     }

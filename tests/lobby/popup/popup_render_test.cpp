@@ -98,7 +98,7 @@ TEST_F(PopupRenderTest, AskPopupDimsTheSceneAndShowsItsPanel) {
     EXPECT_GT(ink, 0.01);
     EXPECT_LT(ink, 0.4);
     // Yes (orange) on the right, no (soft grey) on the left, along the bottom.
-    auto orange = [](platform::Color c) { return c.r > 0.9f && c.g > 0.5f && c.g < 0.7f && c.b < 0.4f; };
+    auto orange = [](platform::Color c) { return c.r > 0.8f && c.g > 0.33f && c.g < 0.7f && c.b < 0.4f; };
     EXPECT_GT(pic.Share(400, 700, 600, 760, orange), 0.3);
     EXPECT_LT(pic.Share(120, 700, 320, 760, orange), 0.05);
 }

@@ -85,11 +85,16 @@ TEST_F(OptionInRun, AStoredButtonSteeringShowsTheButtonRowWithTheJumpButtonWhere
     EXPECT_EQ(hud->inputJumpButton->transform()->GetSiblingIndex(), 2);
 }
 
-TEST_F(OptionInRun, TheVersionLabelOpensTheTuningPanelOnTheStoredValues) {
+TEST_F(OptionInRun, QuickTapsOnTheVersionLabelOpenTheTuningPanelOnTheStoredValues) {
     platform::Prefs::SetFloat(DebugPopup::speedValStr, 42);
     ASSERT_NE(hud->DebugPopup, nullptr);
     EXPECT_FALSE(Shown(hud->DebugPopup));
-    hud->versionText->gameObject()->GetComponent<platform::ui::Button>()->Press();
+    // One tap is not enough outside a development build; a quick run of taps is.
+    auto* label = hud->versionText->gameObject()->GetComponent<platform::ui::Button>();
+    label->Press();
+    h.Frame();
+    EXPECT_FALSE(Shown(hud->DebugPopup));
+    for (int i = 1; i < MainGameUI::kDebugTaps; ++i) label->Press();
     h.Frame();
     ASSERT_TRUE(Shown(hud->DebugPopup));
     auto* panel = hud->DebugPopup->GetComponent<DebugPopup>();

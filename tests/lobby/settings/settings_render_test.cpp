@@ -117,7 +117,7 @@ TEST_F(SettingsRenderTest, UpgradePopupWithSeveralStarCounts) {
     Picture pic;
     ASSERT_TRUE(Shoot("upgrade_popup.png", pic));
     auto purple = [](Color c) { return c.r > 0.45f && c.b > 0.8f && c.g < 0.65f; };
-    auto orange = [](Color c) { return c.r > 0.85f && c.g > 0.45f && c.g < 0.65f && c.b < 0.3f; };
+    auto orange = [](Color c) { return c.r > 0.8f && c.g > 0.33f && c.g < 0.65f && c.b < 0.3f; };
     // Rows top to bottom: level 7 (normal stars only), 13 (three super), 20 (all super, MAX), 0.
     EXPECT_LT(pic.Share(220, 305, 625, 345, purple), 0.01);
     EXPECT_GT(pic.Share(220, 545, 340, 572, purple), 0.2);
@@ -162,7 +162,7 @@ TEST_F(SettingsRenderTest, OptionPopupWithButtonSteering) {
     Open<OptionPopup>();
     Picture pic;
     ASSERT_TRUE(Shoot("option_popup_buttons.png", pic));
-    auto orange = [](Color c) { return c.r > 0.9f && c.g > 0.5f && c.g < 0.7f && c.b < 0.4f; };
+    auto orange = [](Color c) { return c.r > 0.8f && c.g > 0.33f && c.g < 0.7f && c.b < 0.4f; };
     EXPECT_GT(pic.Share(440, 605, 530, 680, orange), 0.5);  // the jump key at the right of the preview
     EXPECT_LT(pic.Share(190, 605, 280, 680, orange), 0.05);
 }
@@ -175,7 +175,7 @@ TEST_F(SettingsRenderTest, TermsPopup) {
     auto green = [](Color c) { return c.g > c.r + 0.2f && c.g > c.b; };
     EXPECT_GT(pic.Share(95, 610, 145, 660, green), 0.1);  // the terms of service are ticked
     EXPECT_LT(pic.Share(95, 705, 145, 755, green), 0.01);  // privacy is not
-    EXPECT_GT(pic.Share(70, 460, 650, 550, [](Color c) { return c.r > 0.9f && c.g > 0.5f && c.b < 0.4f; }), 0.5);
+    EXPECT_GT(pic.Share(70, 460, 650, 550, [](Color c) { return c.r > 0.8f && c.g > 0.33f && c.b < 0.4f; }), 0.5);
 }
 
 TEST_F(SettingsRenderTest, AgreementPopup) {
@@ -221,7 +221,7 @@ TEST_F(SettingsRenderTest, TuningPanelOfTheRunHud) {
     Picture pic;
     ASSERT_TRUE(Shoot("debug_popup.png", pic));
     // Four rows of sliders on the dark glass, each with its orange fill.
-    auto orange = [](Color c) { return c.r > 0.9f && c.g > 0.5f && c.g < 0.7f && c.b < 0.4f; };
+    auto orange = [](Color c) { return c.r > 0.8f && c.g > 0.33f && c.g < 0.7f && c.b < 0.4f; };
     EXPECT_GT(pic.Share(60, 300, 560, 800, orange), 0.01);
     EXPECT_GT(pic.Share(60, 300, 660, 800, Light), 0.03);
 }

@@ -353,18 +353,17 @@ TEST_F(DesktopNetwork, InterstitialRunsItsCountdownAndPaysNoReward) {
     EXPECT_EQ(log.events, (std::vector<std::string>{"loaded", "opening", "closed"}));
 }
 
-TEST_F(DesktopNetwork, AutoCloseEndsAShowingWhenItsCloseIsOffered) {
+TEST_F(DesktopNetwork, AutoCloseEndsAShowingAtOnceAsWatched) {
     Config::Set("ads.desktop.auto_close", "true");
-    Config::Set("ads.desktop.rewarded_seconds", "2");
+    Config::Set("ads.desktop.rewarded_seconds", "5");
     network = DesktopAdNetwork::Create();  // from the settings
     InitNow();
     Log_ log;
     auto ad = LoadedRewarded(log);
     ad->Show();
-    h.Seconds(1.9);
-    EXPECT_NE(network->showing(), nullptr);
-    h.Seconds(0.2);
-    EXPECT_EQ(network->showing(), nullptr);
+    // No 5 s countdown: closed within a few frames, with the reward.
+    ASSERT_TRUE(h.FramesUntil([&] { return network->showing() == nullptr; }, 3));
+    h.Frame();
     EXPECT_EQ(log.events, (std::vector<std::string>{"opening", "reward", "closed"}));
     Config::Clear();
 }
