@@ -1,3 +1,11 @@
+// Index of this file:
+// [SECTION] look
+// [SECTION] title
+// [SECTION] main screen
+// [SECTION] equip screen
+// [SECTION] login panel
+// [SECTION] scene
+
 #include "scenes/lobby/lobby_scene.h"
 
 #include <cmath>
