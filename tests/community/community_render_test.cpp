@@ -3,9 +3,11 @@
 // build/screenshots/.
 #include <stb/stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/ui/ui_factory.h"
 #include "tests/support/skip.h"
 #include "community/notice_manager.h"
 #include "community/notice_popup.h"
@@ -79,7 +81,13 @@ struct CommunityRenderTest : CommunityTest {
     }
 };
 
-bool Orange(platform::Color c) { return c.r > 0.9f && c.g > 0.5f && c.g < 0.7f && c.b < 0.4f; }
+// The game's orange: the buttons' primary colour, or the lighter orange of
+// art that is not a button.
+bool Orange(platform::Color c) {
+    const platform::Color p = platform::ui::Palette::Primary;
+    bool primary = std::fabs(c.r - p.r) < 0.08f && std::fabs(c.g - p.g) < 0.08f && std::fabs(c.b - p.b) < 0.1f;
+    return primary || (c.r > 0.9f && c.g > 0.45f && c.g < 0.72f && c.b < 0.45f);
+}
 
 TEST_F(CommunityRenderTest, TheRankingPopupShowsAFullPageWithMedalsAndTheOwnPlace) {
     for (int i = 0; i < 12; ++i) {

@@ -5,9 +5,11 @@
 // build/screenshots/ and are checked for what each state must show.
 #include <stb/stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/ui/ui_factory.h"
 #include "tests/support/skip.h"
 #include "platform/render_gl/window.h"
 #include "platform/ui_imgui/ui_imgui.h"
@@ -35,7 +37,13 @@ struct Picture {
 };
 
 float Luma(platform::Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
-bool Orange(platform::Color c) { return c.r > 0.9f && c.g > 0.5f && c.g < 0.72f && c.b < 0.45f; }
+// The game's orange: the buttons' primary colour, or the lighter orange of
+// art that is not a button.
+bool Orange(platform::Color c) {
+    const platform::Color p = platform::ui::Palette::Primary;
+    bool primary = std::fabs(c.r - p.r) < 0.08f && std::fabs(c.g - p.g) < 0.08f && std::fabs(c.b - p.b) < 0.1f;
+    return primary || (c.r > 0.9f && c.g > 0.45f && c.g < 0.72f && c.b < 0.45f);
+}
 // The rescued cat's fur in its slot (warm orange on a warm tile).
 bool RescuedFur(platform::Color c) { return c.r > 0.85f && c.g > 0.55f && c.g < 0.72f && c.b < 0.45f; }
 bool Grey(platform::Color c) {

@@ -263,7 +263,13 @@ TEST_F(EditorFiles, PlayMapStartsTheGameOnACopyThatBeginsWithTheMap) {
     EXPECT_EQ(play->mapDataList.at(1).tileMapData, d.mapDataList.at(7).tileMapData);
     // The ended game is reaped by the editor's frames, not left a zombie.
     long pid = std::stol(scene.editor->statusText.substr(scene.editor->statusText.rfind(' ') + 1));
-    EXPECT_TRUE(h.FramesUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 2000));
+    // (The game is another process: wait in wall-clock time, a frame at a time.)
+    auto reapDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::kill(static_cast<pid_t>(pid), 0) == 0 && std::chrono::steady_clock::now() < reapDeadline) {
+        h.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
 }
 
 TEST_F(EditorFiles, ThePreviewRollsTheLayersAsTheGameDoes) {

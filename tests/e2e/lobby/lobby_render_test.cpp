@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "platform/ui/ui_factory.h"
 #include "lobby/ask_popup.h"
 #include "lobby/intro_ui.h"
 #include "lobby/loading_ui.h"
@@ -73,7 +74,13 @@ bool Load(const std::string& path, Picture& pic) {
 }
 
 float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
-bool Orange(Color c) { return c.r > 0.9f && c.g > 0.45f && c.g < 0.72f && c.b < 0.45f; }
+// The game's orange: the buttons' primary colour, or the lighter orange of
+// art that is not a button.
+bool Orange(Color c) {
+    const Color p = platform::ui::Palette::Primary;
+    bool primary = std::fabs(c.r - p.r) < 0.08f && std::fabs(c.g - p.g) < 0.08f && std::fabs(c.b - p.b) < 0.1f;
+    return primary || (c.r > 0.9f && c.g > 0.45f && c.g < 0.72f && c.b < 0.45f);
+}
 // The straw hat's yellows (lit or shaded).
 bool Straw(Color c) { return c.r > 0.75f && c.g > 0.6f && c.b < 0.62f && c.r - c.b > 0.3f; }
 bool Mint(Color c) { return std::fabs(c.r - 0.36f) < 0.12f && std::fabs(c.g - 0.76f) < 0.12f && std::fabs(c.b - 0.65f) < 0.12f; }
