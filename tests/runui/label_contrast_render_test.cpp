@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/skip.h"
 #include "platform/core/app.h"
 #include "platform/render_gl/window.h"
 #include "platform/ui/selectable.h"
@@ -120,7 +121,7 @@ bool LoadShot(const std::string& path, Shot& s) {
 
 TEST(LabelContrastRender, EveryRunButtonLabelStandsOutFromItsButton) {
     const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+    if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
     Engine::Get().Reset();
     Engine::Get().quitRequested = false;
     ui::InstallImGuiDrawing();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/skip.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string TempDir(const std::string& name) {
 
 TEST(WindowedGame, StopsAfterTheFramesAskedForAndRefusesABadCount) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set: no X display to open the window on (scripts/test starts Xvfb)";
+    if (!display || !*display) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to open the window on");
     struct Case {
         const char* args;
         int exitCode;

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/skip.h"
 #include "platform/ui/ui_factory.h"
 #include "lobby/ask_popup.h"
 #include "lobby/intro_ui.h"
@@ -220,7 +221,7 @@ public:
 struct LobbyRenderTest : testsupport::SessionTest {
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "DISPLAY is not set: no X display to render on (scripts/test starts Xvfb)";
+        if (!d || !*d) MEWLARK_SKIP_OR_FAIL("DISPLAY is not set: no X display to render on");
         SessionTest::SetUp();
         Engine::Get().quitRequested = false;
         Scenes::RegisterPopupTemplates();
