@@ -15,8 +15,9 @@ function(mewlark_add_rooms)
       list(APPEND order ${room})
     endforeach()
     foreach(room IN LISTS rooms)
-      if(MEWLARK_FUZZ)
-        add_subdirectory(${room} EXCLUDE_FROM_ALL)  # only what the fuzz targets link is built
+      if(MEWLARK_FUZZ OR MEWLARK_SANITIZE)
+        # Only what the fuzz targets, or the sanitizer build's suites, link is built.
+        add_subdirectory(${room} EXCLUDE_FROM_ALL)
       else()
         add_subdirectory(${room})
       endif()

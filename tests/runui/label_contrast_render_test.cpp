@@ -103,7 +103,11 @@ std::vector<Measured> MeasureLabels(const Shot& shot) {
         Rect inside{lx, ly, std::max(0.f, rx - lx), std::max(0.f, ry - ly)};
         int inkPixels = 0;
         double ink = ModeLuminance(shot, inside, nearFill, &inkPixels);
-        if (inkPixels < 20) ink = bg;  // nothing readable drawn there
+        // Nothing drawn there apart from one colour: the button is under a
+        // panel drawn over it (a run's controls behind the game-over panel
+        // while they fade). There is no label to measure on this screen; the
+        // labels seen below must still be measured on some screen.
+        if (inkPixels < 20) continue;
         bool large = t->fontSize >= 32 || (t->bold && t->fontSize >= 24);
         out.push_back({t->text, Ratio(ink, bg), large ? 3.0 : 4.5});
     }
