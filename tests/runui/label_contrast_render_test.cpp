@@ -133,6 +133,11 @@ TEST(LabelContrastRender, EveryRunButtonLabelStandsOutFromItsButton) {
     services->fish = 5000;  // the fish continue is offered
     services->maxMoveRecord = 100000;  // no new-record panel first
     RunServices::Install(services);
+    // The scriptable ad network: no banner comes over the controls at a
+    // moment that depends on how fast the machine is.
+    auto ads = std::make_shared<platform::ads::FakeAdNetwork>();
+    AdsManager::SetNetwork(ads);
+    AdsManager::Init();
     SceneManager::ClearRegistry();
     Testing::RegisterGameSceneWithHud(Testing::StraightMaps(60));
     SceneManager::LoadScene(Scenes::kGameScene);
@@ -169,6 +174,7 @@ TEST(LabelContrastRender, EveryRunButtonLabelStandsOutFromItsButton) {
                           }),
               0);
     RunServices::Install(nullptr);
+    AdsManager::SetNetwork(nullptr);
     ASSERT_EQ(stage, 3);
     std::map<std::string, int> seen;
     for (const Measured& m : all) {
