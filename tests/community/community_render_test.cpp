@@ -1,12 +1,12 @@
 // The ranking and notice popups as the player sees them, drawn in a window on
 // the X display in $DISPLAY (Xvfb under scripts/test); the screenshots go to
 // build/screenshots/.
-#include <stb/stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/screenshot.h"
 #include "platform/ui/ui_factory.h"
 #include "tests/support/skip.h"
 #include "community/notice_manager.h"
@@ -21,41 +21,9 @@ using namespace testsupport;
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    platform::Color At(int x, int y) const {
-        const unsigned char* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
-        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
-    }
-    template <typename F>
-    double Share(int x0, int y0, int x1, int y1, F pred) const {
-        long hit = 0, all = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
-        return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
-    }
-};
+using testsupport::Picture;
+using testsupport::Shoot;
 
-bool Shoot(const std::string& name, int frame, Picture& pic) {
-    std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / name).string();
-    std::filesystem::remove(path);
-    platform::WindowOptions opts;
-    opts.width = 720;
-    opts.height = 1280;
-    opts.screenshotPath = path;
-    opts.screenshotFrame = frame;
-    opts.fixedStep = true;
-    if (platform::RunWindowed(opts) != 0) return false;
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-    if (!data) return false;
-    pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
-    stbi_image_free(data);
-    return pic.w == 720 && pic.h == 1280;
-}
 
 // A soft striped picture of the given size.
 platform::ui::SpritePtr Stripes(int w, int h) {
