@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "community/badge_manager.h"
 #include "online/backend_server_behaviour.h"
+#include "online/picture_fetch.h"
 #include "platform/base/config.h"
-#include "platform/base/dispatcher.h"
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
-#include "platform/core/game_object.h"
-#include "platform/http/http_client.h"
 
 namespace Mewlark {
 using platform::Json;
@@ -189,11 +186,9 @@ const EventData* NoticeManager::GetEvent(int idx) {
     return &eventList->rows[static_cast<size_t>(idx)];
 }
 
-// A picture download on a thread of its own; the answer comes back through
-// the main-thread dispatcher to an object kept across scene loads, which is
-// destroyed once the picture is stored (or the failure logged).
+// Pictures are fetched once each; a failure is logged and the notice reads
+// without its picture.
 void NoticeManager::LoadSpriteList(const std::vector<std::string>& imageList) {
-    static const std::shared_ptr<platform::HttpClient> client = std::make_shared<platform::HttpClient>();
     std::string host = platform::Config::Get("backend.image.host");
     std::string caFile = platform::Config::Get("backend.image.ca_file");
     for (const std::string& key : imageList) {
@@ -203,30 +198,16 @@ void NoticeManager::LoadSpriteList(const std::vector<std::string>& imageList) {
             continue;
         }
         loading_[key] = true;
-        platform::GameObject* loader = platform::GameObject::Create("NoticeImageLoader");
-        platform::DontDestroyOnLoad(loader);
-        platform::Weak<platform::GameObject> keep(loader);
         std::string url = host + key;
-        std::thread([url, key, keep, caFile, c = client] {
-            platform::HttpRequest req;
-            req.url = url;
-            req.caFile = caFile;
-            req.maxResponseBytes = 8 * 1024 * 1024;
-            platform::HttpResponse r = c->Send(req);
-            platform::MainThreadDispatcher::Post([r = std::move(r), key, url, keep]() mutable {
-                loading_.erase(key);
-                if (platform::GameObject* g = keep.get()) platform::Destroy(g);
-                std::string error = r.ok ? (r.status == 200 ? "" : "HTTP " + std::to_string(r.status)) : r.error;
-                platform::ui::SpritePtr sprite;
-                if (error.empty()) sprite = platform::ui::Sprite::FromEncoded(r.body, key, &error);
-                if (!sprite) {
-                    platform::Log::Error("notice picture " + url + ": " + (error.empty() ? "not a picture" : error));
-                    return;
-                }
-                LoadedImage[key] = sprite;
-                onImageLoaded.Invoke(key, sprite);
-            });
-        }).detach();
+        FetchPicture(url, caFile, [key, url](platform::ui::SpritePtr sprite, const std::string& error) {
+            loading_.erase(key);
+            if (!sprite) {
+                platform::Log::Error("notice picture " + url + ": " + error);
+                return;
+            }
+            LoadedImage[key] = sprite;
+            onImageLoaded.Invoke(key, sprite);
+        });
     }
 }
 

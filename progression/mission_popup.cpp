@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 #include "community/badge_manager.h"
 #include "community/ui_badge.h"
 #include "lobby/ask_popup.h"
 #include "online/backend_server_behaviour.h"
-#include "platform/base/dispatcher.h"
+#include "online/picture_fetch.h"
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
 #include "platform/core/engine.h"
-#include "platform/http/http_client.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -351,39 +349,25 @@ platform::Routine MissionPopup::Download(std::string url) {
         show(it->second);
         co_return;
     }
-    // The request runs on a thread of its own; its answer comes back through
-    // the main-thread dispatcher, so the routine only reads it here.
+    // The answer comes back on the main thread; the routine only reads it here.
     struct Pending {
         bool done = false;
-        platform::HttpResponse response;
+        platform::ui::SpritePtr sprite;
+        std::string error;
     };
     auto state = std::make_shared<Pending>();
-    // One client for every picture (it is thread-safe); each request thread
-    // holds it, so it outlives the last of them.
-    static const std::shared_ptr<platform::HttpClient> client = std::make_shared<platform::HttpClient>();
-    std::thread([state, url, c = client] {
-        platform::HttpRequest req;
-        req.url = url;
-        req.maxResponseBytes = 8 * 1024 * 1024;
-        platform::HttpResponse answer = c->Send(req);
-        platform::MainThreadDispatcher::Post([state, answer = std::move(answer)]() mutable {
-            state->response = std::move(answer);
-            state->done = true;
-        });
-    }).detach();
+    FetchPicture(url, "", [state](platform::ui::SpritePtr sprite, const std::string& error) {
+        state->sprite = std::move(sprite);
+        state->error = error;
+        state->done = true;
+    });
     // The wait holds a plain pointer: `state` stays alive in this frame, and
     // a temporary in the awaited expression must not own anything.
     const Pending* waiting = state.get();
     co_await platform::WaitUntil([waiting] { return waiting->done; });
-    const platform::HttpResponse& r = state->response;
-    std::string error = r.ok ? (r.status == 200 ? "" : "HTTP " + std::to_string(r.status)) : r.error;
-    platform::ui::SpritePtr sprite;
-    if (error.empty()) {
-        sprite = platform::ui::Sprite::FromEncoded(r.body, url, &error);
-        if (!sprite && error.empty()) error = "not a picture";
-    }
+    platform::ui::SpritePtr sprite = state->sprite;
     if (!sprite) {
-        platform::Log::Error("url : " + url + "\n" + error);
+        platform::Log::Error("url : " + url + "\n" + state->error);
         co_return;
     }
     textureCache[url] = sprite;
