@@ -3,7 +3,6 @@
 // the lobby gauge, the rescue popup ready to donate, cooling down, right
 // after a donation, and the why-donate popup. Screenshots go to
 // build/screenshots/ and are checked for what each state must show.
-#include <stb/stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,29 +13,16 @@
 #include "platform/render_gl/window.h"
 #include "platform/ui_imgui/ui_imgui.h"
 #include "rescue_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace Mewlark::testing {
 namespace {
 
 using namespace platform::ui;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    platform::Color At(int x, int y) const {
-        const unsigned char* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
-        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
-    }
-    template <typename F>
-    double Share(int x0, int y0, int x1, int y1, F pred) const {
-        long hit = 0, all = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
-        return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
-    }
-};
+using testsupport::Picture;
+using testsupport::Luma;
 
-float Luma(platform::Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 // The game's orange: the buttons' primary colour, or the lighter orange of
 // art that is not a button.
 bool Orange(platform::Color c) {
@@ -70,25 +56,7 @@ protected:
         Image* bg = CreateImage(canvas->transform(), "Sky", nullptr, Color::FromRGB(0x9ED8F0));
         RectTransform::Of(bg->gameObject())->Stretch();
     }
-    bool Shoot(const std::string& name, int frame, Picture& pic) {
-        std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        std::string path = (dir / name).string();
-        std::filesystem::remove(path);
-        platform::WindowOptions opts;
-        opts.width = 720;
-        opts.height = 1280;
-        opts.screenshotPath = path;
-        opts.screenshotFrame = frame;
-        opts.fixedStep = true;
-        if (platform::RunWindowed(opts) != 0) return false;
-        int n = 0;
-        unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-        if (!data) return false;
-        pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
-        stbi_image_free(data);
-        return pic.w == 720 && pic.h == 1280;
-    }
+    bool Shoot(const std::string& name, int frame, Picture& pic) { return testsupport::Shoot(name, frame, pic); }
     using Color = platform::Color;
 };
 

@@ -32,6 +32,16 @@ struct Picture {
 
 inline float Luma(platform::Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
+// Reads a PNG (or any picture stb reads) as RGB. False when it can't.
+inline bool LoadPicture(const std::string& path, Picture& pic) {
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
+    if (!data) return false;
+    pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
+    stbi_image_free(data);
+    return true;
+}
+
 // Runs the window (720x1280, fixed steps) until `frame`, saves `name` and
 // reads it into `pic`. False when the window or the file failed.
 inline bool Shoot(const std::string& name, int frame, Picture& pic) {
@@ -46,12 +56,7 @@ inline bool Shoot(const std::string& name, int frame, Picture& pic) {
     opts.screenshotFrame = frame;
     opts.fixedStep = true;
     if (platform::RunWindowed(opts) != 0) return false;
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-    if (!data) return false;
-    pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
-    stbi_image_free(data);
-    return pic.w == 720 && pic.h == 1280;
+    return LoadPicture(path, pic) && pic.w == 720 && pic.h == 1280;
 }
 
 }  // namespace testsupport

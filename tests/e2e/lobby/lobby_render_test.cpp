@@ -6,7 +6,6 @@
 // saves a screenshot at each moment under build/screenshots/; each one is
 // checked for what it should show.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -42,39 +41,16 @@
 #include "scenes/lobby/lobby_scene.h"
 #include "scenes/popups/popup_templates.h"
 #include "tests/online/session_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace Mewlark {
 namespace {
 
 using namespace platform;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    Color At(int x, int y) const {
-        const unsigned char* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
-        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
-    }
-    // Share of the pixels of a box (top-left origin) that pass a test.
-    template <typename F>
-    double Share(int x0, int y0, int x1, int y1, F pred) const {
-        long hit = 0, all = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
-        return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
-    }
-};
+using testsupport::Picture;
+using testsupport::Luma;
 
-bool Load(const std::string& path, Picture& pic) {
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-    if (!data) return false;
-    pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
-    stbi_image_free(data);
-    return true;
-}
-
-float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 // The game's orange: the buttons' primary colour, or the lighter orange of
 // art that is not a button.
 bool Orange(Color c) {
@@ -270,7 +246,7 @@ TEST_F(LobbyRenderTest, EachLobbyScreenAndTheDecoratedCatsRunLookAsTheyShould) {
 
     auto shot = [&](const std::string& name, Picture& pic) {
         ASSERT_TRUE(director.shots.count(name)) << name;
-        ASSERT_TRUE(Load(director.shots[name], pic)) << name;
+        ASSERT_TRUE(testsupport::LoadPicture(director.shots[name], pic)) << name;
         ASSERT_EQ(pic.w, 720);
         ASSERT_EQ(pic.h, 1280);
     };

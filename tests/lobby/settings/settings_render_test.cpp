@@ -2,7 +2,6 @@
 // a window on the X display in $DISPLAY (Xvfb with Mesa's software renderer
 // under scripts/test). Screenshots go to build/screenshots/.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +29,7 @@
 #include "scenes/upgrade/upgrade_popup_scene.h"
 #include "runui/debug_popup.h"
 #include "scenes/runui/debug_popup_scene.h"
+#include "tests/support/screenshot.h"
 
 namespace Mewlark {
 namespace {
@@ -38,24 +38,9 @@ using namespace platform::ui;
 using platform::Color;
 using GlobalData::SkillType;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    Color At(int x, int y) const {
-        const unsigned char* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
-        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
-    }
-    // Share of the pixels of a box (top-left origin) that pass a test.
-    template <typename F>
-    double Share(int x0, int y0, int x1, int y1, F pred) const {
-        long hit = 0, all = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
-        return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
-    }
-};
+using testsupport::Picture;
+using testsupport::Luma;
 
-float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 bool Light(Color c) { return Luma(c) > 0.85f; }
 bool Ink(Color c) { return Luma(c) < 0.45f; }
 
@@ -85,25 +70,7 @@ protected:
         EXPECT_NE(p, nullptr);
         return p;
     }
-    bool Shoot(const std::string& name, Picture& pic, int frame = 30) {
-        std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        std::string path = (dir / name).string();
-        std::filesystem::remove(path);
-        platform::WindowOptions opts;
-        opts.width = 720;
-        opts.height = 1280;
-        opts.screenshotPath = path;
-        opts.screenshotFrame = frame;
-        opts.fixedStep = true;
-        if (platform::RunWindowed(opts) != 0) return false;
-        int n = 0;
-        unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-        if (!data) return false;
-        pic.px.assign(data, data + static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h) * 3);
-        stbi_image_free(data);
-        return pic.w == 720 && pic.h == 1280;
-    }
+    bool Shoot(const std::string& name, Picture& pic, int frame = 30) { return testsupport::Shoot(name, frame, pic); }
 };
 
 TEST_F(SettingsRenderTest, UpgradePopupWithSeveralStarCounts) {
