@@ -36,6 +36,8 @@
 
 #include "platform/base/json.h"
 
+#include "bench/server/bench_server_process.h"
+
 using platform::Json;
 using Clock = std::chrono::steady_clock;
 
@@ -47,43 +49,12 @@ std::string g_server = MEWLARK_SERVER_BIN;
 const char* kAdminKey = "bench-admin-key-0123456789abcdef0123";
 const char* kIdpKey = "bench-identity-key-0123456789abcdef01";
 
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-};
-
-Server StartServer(const std::string& dir) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::string db = "sqlite:" + dir + "/bench.db";
-        std::string admin = std::string("server.admin.key=") + kAdminKey;
-        std::string idp = std::string("signin.local.key=") + kIdpKey;
-        // Idle connections are kept for the whole measurement.
-        execl(g_server.c_str(), g_server.c_str(), "--db", db.c_str(), "--port", "0", "--data-dir", dir.c_str(),
-              "--set", admin.c_str(), "--set", idp.c_str(), "--set", "server.limits.idle.seconds=3600", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    std::regex re(R"(listening on http://127\.0\.0\.1:(\d+))");
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-        std::smatch m;
-        if (std::regex_search(out, m, re)) {
-            close(fds[0]);
-            return Server{pid, std::stoi(m[1])};
-        }
-    }
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return {};
+BenchServer StartServer(const std::string& dir) {
+    // Idle connections are kept for the whole measurement.
+    return StartBenchServer(g_server, {"--db", "sqlite:" + dir + "/bench.db", "--port", "0", "--data-dir", dir,
+                                       "--set", std::string("server.admin.key=") + kAdminKey, "--set",
+                                       std::string("signin.local.key=") + kIdpKey, "--set",
+                                       "server.limits.idle.seconds=3600"});
 }
 
 // A blocking socket from 127.0.<a>.<b> to the server.
@@ -216,7 +187,7 @@ int main(int argc, char** argv) {
 
     std::string dir = (std::filesystem::temp_directory_path() / "mewlark-conn-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
-    Server s = StartServer(dir);
+    BenchServer s = StartServer(dir);
     if (s.pid <= 0) {
         std::fprintf(stderr, "bench: mewlark-server did not start\n");
         return 1;
@@ -290,8 +261,7 @@ int main(int argc, char** argv) {
             std::printf("  %s\n", (*it)[1].str().c_str());
     }
     for (int fd : idleFds) close(fd);
-    kill(s.pid, SIGTERM);
-    waitpid(s.pid, nullptr, 0);
+    StopBenchServer(s);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

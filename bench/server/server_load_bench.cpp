@@ -34,6 +34,8 @@
 
 #include "platform/base/json.h"
 
+#include "bench/server/bench_server_process.h"
+
 using platform::Json;
 using Clock = std::chrono::steady_clock;
 
@@ -43,54 +45,18 @@ int g_clients = 64;
 double g_seconds = 3.0;
 const char* kAdminKey = "bench-admin-key-0123456789abcdef0123";
 
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-};
-
-Server StartServer(const std::string& db, const std::string& dataDir) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        setenv("MEWLARK_SERVER_ADMIN_KEY", kAdminKey, 1);
-        std::string threads = "server.threads=" + std::to_string(g_clients + 32);
-        // Every client comes from 127.0.0.1, so the per-address sign-up limit
-        // is lifted for the benchmark.
-        execl(MEWLARK_SERVER_BIN, MEWLARK_SERVER_BIN, "--db", db.c_str(), "--port", "0", "--data-dir",
-              dataDir.c_str(), "--set", "server.ratelimit.auth.burst=1000000000", "--set",
-              "server.ratelimit.auth.perminute=1000000000", "--set", threads.c_str(), "--set",
-              "server.limits.rows=1000000", "--set", "signin.local.key=bench-identity-key-0123456789abcdef01",
-              "--set", "server.limits.connections.peraddress=100000", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    std::regex re(R"(listening on http://127\.0\.0\.1:(\d+))");
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-        std::smatch m;
-        if (std::regex_search(out, m, re)) {
-            close(fds[0]);
-            return Server{pid, std::stoi(m[1])};
-        }
-    }
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return {};
+BenchServer StartServer(const std::string& db, const std::string& dataDir) {
+    // Every client comes from 127.0.0.1, so the per-address sign-up limit
+    // is lifted for the benchmark.
+    return StartBenchServer(
+        MEWLARK_SERVER_BIN,
+        {"--db", db, "--port", "0", "--data-dir", dataDir, "--set", std::string("server.admin.key=") + kAdminKey,
+         "--set", "server.ratelimit.auth.burst=1000000000", "--set", "server.ratelimit.auth.perminute=1000000000",
+         "--set", "server.threads=" + std::to_string(g_clients + 32), "--set", "server.limits.rows=1000000", "--set",
+         "signin.local.key=bench-identity-key-0123456789abcdef01", "--set",
+         "server.limits.connections.peraddress=100000"});
 }
 
-void StopServer(Server& s) {
-    if (s.pid <= 0) return;
-    kill(s.pid, SIGTERM);
-    waitpid(s.pid, nullptr, 0);
-    s.pid = -1;
-}
 
 struct Figures {
     double rps = 0, p50 = 0, p99 = 0;
@@ -311,14 +277,14 @@ int main(int argc, char** argv) {
     {
         std::string dir = TempDir();
         std::string path = dir + "/bench.db";
-        Server s = StartServer("sqlite:" + path, dir);
+        BenchServer s = StartServer("sqlite:" + path, dir);
         if (s.pid <= 0) {
             std::fprintf(stderr, "bench: mewlark-server did not start on SQLite\n");
             return 1;
         }
         std::vector<Player> players;
         double update = RunWorkloads("sqlite", s.port, players);
-        StopServer(s);
+        StopBenchServer(s);
         Ratio("sqlite", update, RawSqlite(path, players), "one connection, one UPDATE per transaction");
         std::filesystem::remove_all(dir);
     }
@@ -340,11 +306,11 @@ int main(int argc, char** argv) {
     }
     {
         std::string dir = TempDir();
-        Server s = StartServer(url, dir);
+        BenchServer s = StartServer(url, dir);
         if (s.pid > 0) {
             std::vector<Player> players;
             double update = RunWorkloads("postgresql", s.port, players);
-            StopServer(s);
+            StopBenchServer(s);
             Ratio("postgresql", update, RawPg(url, players),
                   (std::to_string(g_clients) + " connections, one UPDATE per transaction").c_str());
         } else {

@@ -24,6 +24,8 @@
 
 #include "platform/base/json.h"
 
+#include "bench/server/bench_server_process.h"
+
 using platform::Json;
 using Clock = std::chrono::steady_clock;
 
@@ -34,45 +36,15 @@ std::string g_server = MEWLARK_SERVER_BIN;
 
 const char* kAdminKey = "bench-admin-key-0123456789abcdef0123";
 
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-};
-
-Server StartServer(const std::string& dir, int clients) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::string db = "sqlite:" + dir + "/soak.db";
-        std::string admin = std::string("server.admin.key=") + kAdminKey;
-        std::string threads = "server.threads=" + std::to_string(clients + 8);
-        execl(g_server.c_str(), g_server.c_str(), "--db", db.c_str(), "--port", "0", "--data-dir", dir.c_str(),
-              "--set", admin.c_str(), "--set", "signin.local.key=bench-identity-key-0123456789abcdef01", "--set",
-              "server.ratelimit.auth.burst=1000000000", "--set", "server.ratelimit.auth.perminute=1000000000", "--set",
-              "server.ratelimit.gamelog.burst=1000000000", "--set", "server.ratelimit.gamelog.perminute=1000000000",
-              "--set", "server.guest.hash.iterations=1", "--set", threads.c_str(), nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    std::regex re(R"(listening on http://127\.0\.0\.1:(\d+))");
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-        std::smatch m;
-        if (std::regex_search(out, m, re)) {
-            close(fds[0]);
-            return Server{pid, std::stoi(m[1])};
-        }
-    }
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return {};
+BenchServer StartServer(const std::string& dir, int clients) {
+    return StartBenchServer(
+        g_server, {"--db", "sqlite:" + dir + "/soak.db", "--port", "0", "--data-dir", dir, "--set",
+                   std::string("server.admin.key=") + kAdminKey, "--set",
+                   "signin.local.key=bench-identity-key-0123456789abcdef01", "--set",
+                   "server.ratelimit.auth.burst=1000000000", "--set", "server.ratelimit.auth.perminute=1000000000",
+                   "--set", "server.ratelimit.gamelog.burst=1000000000", "--set",
+                   "server.ratelimit.gamelog.perminute=1000000000", "--set", "server.guest.hash.iterations=1", "--set",
+                   "server.threads=" + std::to_string(clients + 8)});
 }
 
 long long FileBytes(const std::string& path) {
@@ -108,7 +80,7 @@ int main(int argc, char** argv) {
     }
     std::string dir = (std::filesystem::temp_directory_path() / "mewlark-soak-XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
-    Server s = StartServer(dir, clients);
+    BenchServer s = StartServer(dir, clients);
     if (s.pid <= 0) {
         std::fprintf(stderr, "bench: mewlark-server did not start\n");
         return 1;
@@ -219,8 +191,7 @@ int main(int argc, char** argv) {
     std::printf("end    %6.0f s: WAL %lld bytes, RSS %lld KiB\n", e.t, e.wal, e.rss);
     std::printf("largest WAL seen %lld bytes, largest RSS %lld KiB; %ld calls (%.0f/s), %ld failed\n", maxWal, maxRss,
                 e.calls, static_cast<double>(e.calls) / e.t, failed.load());
-    kill(s.pid, SIGTERM);
-    waitpid(s.pid, nullptr, 0);
+    StopBenchServer(s);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;
