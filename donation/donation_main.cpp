@@ -39,13 +39,7 @@ settings (data/config/settings.json, ~/.config/mewlark/settings.json, MEWLARK_* 
 
 int DonationMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--data-dir") {
-            platform::SetDataDir(args[i + 1]);
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-            break;
-        }
-    }
+    platform::TakeDataDirFlag(args);
     Config::Load(platform::ResourceDir());
     Config::ApplyArgs(args);
     const std::vector<std::pair<std::string, std::string>> flags = {

@@ -438,13 +438,7 @@ int Serve(std::vector<std::string> args) {
 int ServerMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // --data-dir before settings, so the default database lands there.
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--data-dir") {
-            platform::SetDataDir(args[i + 1]);
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-            break;
-        }
-    }
+    platform::TakeDataDirFlag(args);
     Config::Load(platform::ResourceDir());
     Config::ApplyArgs(args);
     if (!args.empty() && args[0] == "admin") return Admin(std::vector<std::string>(args.begin() + 1, args.end()));

@@ -182,6 +182,16 @@ void SetDataDir(const std::string& path) {
     MakeDirs(path);
 }
 
+bool TakeDataDirFlag(std::vector<std::string>& args) {
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != "--data-dir") continue;
+        SetDataDir(args[i + 1]);
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        return true;
+    }
+    return false;
+}
+
 std::string ResourceDir() {
     std::lock_guard<std::mutex> lock(g_mu);
     std::string& d = ResourceDirRef();

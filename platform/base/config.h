@@ -40,6 +40,10 @@ public:
 // Created on first use.
 std::string DataDir();
 void SetDataDir(const std::string& path);
+// Takes "--data-dir PATH" out of a program's arguments and sets the data
+// folder from it, before the settings load (so defaults land there). False
+// when the flag is not there.
+bool TakeDataDirFlag(std::vector<std::string>& args);
 // The shipped resources folder (data/ of the source tree, or MEWLARK_RESOURCES).
 std::string ResourceDir();
 void SetResourceDir(const std::string& path);
