@@ -211,4 +211,19 @@ void NoticeManager::LoadSpriteList(const std::vector<std::string>& imageList) {
     }
 }
 
+void NoticeManager::ShowImage(const std::string& key, platform::EventSubscription& wait,
+                              std::function<bool(const platform::ui::SpritePtr&)> show) {
+    wait.Reset();
+    if (auto it = LoadedImage.find(key); it != LoadedImage.end()) {
+        show(it->second);
+        return;
+    }
+    // `wait` belongs to the caller's component and ends with it, so it
+    // outlives every call of this listener.
+    wait = platform::EventSubscription(onImageLoaded, [key, &wait, show = std::move(show)](const std::string& url,
+                                                                                           platform::ui::SpritePtr img) {
+        if (url == key && show(img)) wait.Reset();
+    });
+}
+
 }  // namespace Mewlark

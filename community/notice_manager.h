@@ -9,6 +9,7 @@
 // units since 0001-01-01). Pictures come from the image host (setting
 // `backend.image.host`, with `backend.image.ca_file` as an extra certificate
 // to trust) followed by the item's image key.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -94,6 +95,11 @@ public:
     static const NoticeData* GetNotice(int idx);
     static const EventData* GetEvent(int idx);
     static void LoadSpriteList(const std::vector<std::string>& imageList);
+    // Hands picture `key` to `show` now if it is loaded, else when it
+    // arrives (through `wait`, which the caller keeps and which ends once
+    // `show` takes the picture by returning true).
+    static void ShowImage(const std::string& key, platform::EventSubscription& wait,
+                          std::function<bool(const platform::ui::SpritePtr&)> show);
     // Keys whose download is running now.
     static bool IsLoading(const std::string& key) { return loading_.count(key) != 0; }
 

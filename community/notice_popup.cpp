@@ -53,16 +53,8 @@ void NoticeMoreInfo::Init(const NoticeData& data) {
     imageSub_.Reset();
     if (contentImage) {
         contentImage->gameObject()->SetActive(!data.imageKey.empty());
-        if (!data.imageKey.empty()) {
-            auto it = NoticeManager::LoadedImage.find(data.imageKey);
-            if (it != NoticeManager::LoadedImage.end()) {
-                SetImage(it->second);
-            } else {
-                imageSub_ = platform::EventSubscription(
-                    NoticeManager::onImageLoaded,
-                    [this](const std::string& url, SpritePtr img) { OnImgLoaded(url, img); });
-            }
-        }
+        if (!data.imageKey.empty())
+            NoticeManager::ShowImage(data.imageKey, imageSub_, [this](const SpritePtr& img) { return OnImgLoaded(img); });
     }
     if (contentText) contentText->SetText(data.content);
     if (URLOpener) URLOpener->SetURL(data.linkButtonName, data.linkUrl, true);
@@ -84,10 +76,10 @@ void NoticeMoreInfo::SetImage(const SpritePtr& img) {
     Rebuild(this);
 }
 
-void NoticeMoreInfo::OnImgLoaded(const std::string& url, const SpritePtr& image) {
-    if (!gameObject()->activeInHierarchy() || url != thisData.imageKey) return;
+bool NoticeMoreInfo::OnImgLoaded(const SpritePtr& image) {
+    if (!gameObject()->activeInHierarchy()) return false;
     SetImage(image);
-    imageSub_.Reset();
+    return true;
 }
 
 // ---- notice row ----
@@ -150,16 +142,9 @@ void EventInfoArea::Init(const EventData& data) {
     imageSub_.Reset();
     if (contentImage) {
         contentImage->gameObject()->SetActive(!data.contentImageKey.empty());
-        if (!data.contentImageKey.empty()) {
-            auto it = NoticeManager::LoadedImage.find(data.contentImageKey);
-            if (it != NoticeManager::LoadedImage.end()) {
-                SetImage(it->second);
-            } else {
-                imageSub_ = platform::EventSubscription(
-                    NoticeManager::onImageLoaded,
-                    [this](const std::string& url, SpritePtr img) { OnImgLoaded(url, img); });
-            }
-        }
+        if (!data.contentImageKey.empty())
+            NoticeManager::ShowImage(data.contentImageKey, imageSub_,
+                                     [this](const SpritePtr& img) { return OnImgLoaded(img); });
     }
     if (contentText) contentText->SetText(data.content);
     if (URLOpener) URLOpener->SetURL(data.linkButtonName, data.linkUrl, true);
@@ -172,10 +157,10 @@ void EventInfoArea::SetImage(const SpritePtr& img) {
     Rebuild(this);
 }
 
-void EventInfoArea::OnImgLoaded(const std::string& url, const SpritePtr& image) {
-    if (!gameObject()->activeInHierarchy() || url != thisData.contentImageKey) return;
+bool EventInfoArea::OnImgLoaded(const SpritePtr& image) {
+    if (!gameObject()->activeInHierarchy()) return false;
     SetImage(image);
-    imageSub_.Reset();
+    return true;
 }
 
 void EventInfoArea::OnEventInfoClicked(bool isOpen) {
@@ -205,27 +190,16 @@ void EventThumbnailObj::Init(const EventData& e, int idx, std::function<void(int
     if (titleText) titleText->SetText(e.GetRealTitle());
     if (thumbnailImage) {
         thumbnailImage->gameObject()->SetActive(!imgKey.empty());
-        if (!imgKey.empty()) {
-            auto it = NoticeManager::LoadedImage.find(imgKey);
-            if (it != NoticeManager::LoadedImage.end()) {
-                SetEventImage(it->second);
-            } else {
-                imageSub_ = platform::EventSubscription(
-                    NoticeManager::onImageLoaded,
-                    [this](const std::string& url, SpritePtr img) { OnImgLoaded(url, img); });
-            }
-        }
+        if (!imgKey.empty())
+            NoticeManager::ShowImage(imgKey, imageSub_, [this](const SpritePtr& img) {
+                SetEventImage(img);
+                return true;
+            });
     }
     if (notiObj) {
         notiObj->SetTargetId(e.BadgeId());
         notiObj->Refresh();
     }
-}
-
-void EventThumbnailObj::OnImgLoaded(const std::string& url, const SpritePtr& image) {
-    if (url != imgKey) return;
-    SetEventImage(image);
-    imageSub_.Reset();
 }
 
 void EventThumbnailObj::SetEventImage(const SpritePtr& img) {

@@ -46,7 +46,8 @@ public:
 
     void Init(const NoticeData& data);
     void SetImage(const platform::ui::SpritePtr& img);
-    void OnImgLoaded(const std::string& url, const platform::ui::SpritePtr& image);
+    // Shows a picture that arrived; false while hidden (it waits for the next).
+    bool OnImgLoaded(const platform::ui::SpritePtr& image);
     void RemapReferences(const platform::Remapper& m) override;
 
 private:
@@ -98,7 +99,8 @@ public:
     void Init(const EventData& data);
     void SetImage(const platform::ui::SpritePtr& img);
     void OnEventInfoClicked(bool isOpen);
-    void OnImgLoaded(const std::string& url, const platform::ui::SpritePtr& image);
+    // Shows a picture that arrived; false while hidden (it waits for the next).
+    bool OnImgLoaded(const platform::ui::SpritePtr& image);
     void RemapReferences(const platform::Remapper& m) override;
 
 private:
@@ -120,7 +122,6 @@ public:
     std::function<void(int)> onClickCallback;
 
     void Init(const EventData& eventData, int idx, std::function<void(int)> onClicked);
-    void OnImgLoaded(const std::string& url, const platform::ui::SpritePtr& image);
     void SetEventImage(const platform::ui::SpritePtr& img);
     void IsSelected(bool to);
     void OnClick();

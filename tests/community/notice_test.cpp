@@ -211,3 +211,38 @@ TEST_F(NoticeTest, ANewServiceStartsWithTheShippedNoticesOnceAndABadFileAddsNoth
 }
 
 }  // namespace
+
+// A picture that is not loaded yet reaches the row when it arrives, once;
+// one that arrives while the row is hidden waits for the next arrival.
+TEST(NoticeImageTest, APictureReachesItsRowWhenItArrivesAndOnlyOnce) {
+    NoticeManager::LoadedImage.clear();
+    auto picture = platform::ui::Sprite::FromRGBA(2, 2, std::vector<std::uint8_t>(16, 255), "p");
+    ASSERT_TRUE(picture);
+
+    platform::EventSubscription wait;
+    int shown = 0;
+    bool takes = false;
+    NoticeManager::ShowImage("/a.png", wait, [&](const platform::ui::SpritePtr& s) {
+        EXPECT_EQ(s, picture);
+        ++shown;
+        return takes;
+    });
+    EXPECT_EQ(shown, 0);
+    NoticeManager::onImageLoaded.Invoke("/b.png", picture);  // another row's picture
+    EXPECT_EQ(shown, 0);
+    NoticeManager::onImageLoaded.Invoke("/a.png", picture);  // hidden: not taken, still waiting
+    EXPECT_EQ(shown, 1);
+    takes = true;
+    NoticeManager::onImageLoaded.Invoke("/a.png", picture);
+    NoticeManager::onImageLoaded.Invoke("/a.png", picture);  // the wait ended with the first
+    EXPECT_EQ(shown, 2);
+
+    // Loaded already: shown at once, nothing left waiting.
+    NoticeManager::LoadedImage["/c.png"] = picture;
+    int now = 0;
+    NoticeManager::ShowImage("/c.png", wait, [&](const platform::ui::SpritePtr&) { return ++now > 0; });
+    EXPECT_EQ(now, 1);
+    NoticeManager::onImageLoaded.Invoke("/c.png", picture);
+    EXPECT_EQ(now, 1);
+    NoticeManager::LoadedImage.clear();
+}
