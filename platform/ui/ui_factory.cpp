@@ -175,7 +175,7 @@ InputField* CreateInputField(Transform* parent, const std::string& name, const s
     return f;
 }
 
-ScrollRect* CreateScrollView(Transform* parent, const std::string& name, Vector2 size, float spacing) {
+ScrollRect* CreateFreeScrollView(Transform* parent, const std::string& name, Vector2 size) {
     GameObject* g = CreateUIObject(name, parent);
     RectTransform::Of(g)->SetSizeDelta(size);
     ScrollRect* sr = g->AddComponent<ScrollRect>();
@@ -192,6 +192,14 @@ ScrollRect* CreateScrollView(Transform* parent, const std::string& name, Vector2
     cr->SetPivot({0.5f, 1});
     cr->SetSizeDelta({0, 0});
     cr->SetAnchoredPosition({0, 0});
+    sr->content = cr;
+    sr->viewport = vr;
+    return sr;
+}
+
+ScrollRect* CreateScrollView(Transform* parent, const std::string& name, Vector2 size, float spacing) {
+    ScrollRect* sr = CreateFreeScrollView(parent, name, size);
+    GameObject* content = sr->content->gameObject();
     auto* vlg = content->AddComponent<VerticalLayoutGroup>();
     vlg->spacing = spacing;
     vlg->childControlHeight = false;
@@ -201,8 +209,6 @@ ScrollRect* CreateScrollView(Transform* parent, const std::string& name, Vector2
     vlg->childAlignment = TextAnchor::UpperCenter;
     auto* fit = content->AddComponent<ContentSizeFitter>();
     fit->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
-    sr->content = cr;
-    sr->viewport = vr;
     sr->vertical = true;
     sr->horizontal = false;
     return sr;

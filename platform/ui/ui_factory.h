@@ -62,6 +62,9 @@ InputField* CreateInputField(Transform* parent, const std::string& name, const s
 // A vertical scroll view: viewport (masked) and a content that grows with
 // its rows (a VerticalLayoutGroup and a ContentSizeFitter on it).
 ScrollRect* CreateScrollView(Transform* parent, const std::string& name, Vector2 size, float spacing = 12);
+// The same view without the layout group: the code that fills it places the
+// rows one by one (a virtual list, say).
+ScrollRect* CreateFreeScrollView(Transform* parent, const std::string& name, Vector2 size);
 
 // The label of a button (its "Label" child), or null.
 Text* LabelOf(Button* b);

@@ -55,29 +55,6 @@ constexpr Color kSilver = Color::FromRGB(0xB8C4CE);
 constexpr Color kBronze = Color::FromRGB(0xD9935B);
 constexpr Color kDarkOrange = Color::FromRGB(0xC7601F);
 
-// A scroll view whose content is placed by the code that fills it (no
-// layout group): rows are positioned one by one.
-ScrollRect* FreeScrollView(platform::Transform* parent, const std::string& name, Vector2 size) {
-    GameObject* g = CreateUIObject(name, parent);
-    RectTransform::Of(g)->SetSizeDelta(size);
-    auto* sr = g->AddComponent<ScrollRect>();
-    Image* hit = g->AddComponent<Image>();
-    hit->color = Color{1, 1, 1, 0};
-    GameObject* vp = CreateUIObject("Viewport", g->transform());
-    RectTransform* vr = RectTransform::Of(vp);
-    vr->Stretch();
-    vp->AddComponent<RectMask2D>();
-    GameObject* content = CreateUIObject("Content", vp->transform());
-    RectTransform* cr = RectTransform::Of(content);
-    cr->SetAnchors({0, 1}, {1, 1});
-    cr->SetPivot({0.5f, 1});
-    cr->SetSizeDelta({0, 0});
-    cr->SetAnchoredPosition({0, 0});
-    sr->content = cr;
-    sr->viewport = vr;
-    return sr;
-}
-
 Button* TabButton(platform::Transform* parent, const std::string& name, const std::string& label,
                   std::vector<GameObject*>& looks) {
     Button* b = CreateButton(parent, name, "", {290, 80}, Palette::Neutral, Palette::White);
@@ -142,7 +119,7 @@ void BuildRankingPopup(GameObject* root) {
     RectTransform::Of(t2->gameObject())->Place({0.5f, 1}, {150, -110}, {290, 80});
     t2->onClick.AddBound(popup, &RankingPopup::OnClickTapRankingType2);
 
-    ScrollRect* list = FreeScrollView(panel, "List", {610, 700});
+    ScrollRect* list = CreateFreeScrollView(panel, "List", {610, 700});
     RectTransform::Of(list->gameObject())->Place({0.5f, 1}, {0, -210}, {610, 700});
     list->onValueChanged.AddBound(popup, &RankingPopup::OnScrollRectValueChanged);
     popup->scrollRect = list;
