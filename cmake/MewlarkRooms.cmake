@@ -87,9 +87,14 @@ endfunction()
 
 # mewlark_test(NAME name SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest executable; its cases are registered with CTest one by one.
+# Test sources build with MEWLARK_TEST_COMPILE_OPTIONS after the build
+# type's flags (by default -O1: they compile about twice as fast, and the
+# code under test keeps the build type's optimisation).
+set(MEWLARK_TEST_COMPILE_OPTIONS "-O1" CACHE STRING "extra compile options of the test executables")
 function(mewlark_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  target_compile_options(${T_NAME} PRIVATE ${MEWLARK_TEST_COMPILE_OPTIONS})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mewlark_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE MEWLARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                MEWLARK_BINARY_DIR="${PROJECT_BINARY_DIR}")
