@@ -19,12 +19,18 @@ void MissionCompletedAlert::Measure() {
     hiddenY_ = shownY_ + banner->sizeDelta().y + 80.f;
 }
 
-void MissionCompletedAlert::Awake() {
+void MissionCompletedAlert::Hide() {
     Measure();
     if (banner) {
         banner->SetAnchoredPosition({banner->anchoredPosition().x, hiddenY_});
         banner->gameObject()->SetActive(false);
     }
+}
+
+void MissionCompletedAlert::Awake() { Hide(); }
+
+void MissionCompletedAlert::Start() {
+    if (!IsShow) Hide();
 }
 
 void MissionCompletedAlert::Alert(IMissionBase* mission, std::function<void()> animationFinish) {

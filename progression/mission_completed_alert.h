@@ -31,7 +31,10 @@ public:
     bool IsShow = false;
     std::function<void()> onAnimationFinish;
 
+    // Both hide the banner until an alert: a template that sets `banner`
+    // after adding the component is hidden by Start.
     void Awake() override;
+    void Start() override;
     void Alert(IMissionBase* mission, std::function<void()> animationFinish);
     void OnAnimationFinish();
 
@@ -41,6 +44,7 @@ private:
     float shownY_ = 0, hiddenY_ = 0;
     bool measured_ = false;
     void Measure();
+    void Hide();
 };
 
 }  // namespace Mewlark

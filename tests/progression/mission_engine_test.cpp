@@ -77,6 +77,21 @@ TEST_F(MissionTest, AGroupFinishedMidRunOpensTheNextAtOnceAndItsMissionsCountFro
     EXPECT_TRUE(LiveMids().empty());
 }
 
+// The banner the game builds stays out of sight until a mission completes,
+// and goes away again after its alert.
+TEST_F(MissionTest, TheBannerIsHiddenUntilAMissionCompletesAndAfterItsAlert) {
+    Start({Mission(1, MissionType::RUN_ONCE, 100)}, {Group(10, {1})});
+    MissionCompletedAlert* alert = mm->missionCompletedAlert;
+    ASSERT_NE(alert->banner, nullptr);
+    EXPECT_FALSE(alert->banner->gameObject()->activeSelf());
+    NewRun();
+    score.SetMoveDistance(150);
+    ASSERT_TRUE(h_.FramesUntil([&] { return alert->IsShow; }, 60));
+    EXPECT_TRUE(alert->banner->gameObject()->activeSelf());
+    ASSERT_TRUE(h_.FramesUntil([&] { return !alert->IsShow; }, 60 * 5));
+    EXPECT_FALSE(alert->banner->gameObject()->activeSelf());
+}
+
 TEST_F(MissionTest, EveryGroupClearedLeavesNothingLive) {
     Start({Mission(1, MissionType::RUN_ONCE, 100)}, {Group(10, {1})});
     PlayerData::SetMissionGroupIDX(1);
