@@ -13,6 +13,9 @@ void ObjectPool::Init(GameObject* t, platform::Transform* parent, int capacity) 
     }
     for (GameObject* g : inactive_) g->SetActive(false);
     DeactiveAllObject();
+    // Room to hand out every object: a pool's first hand-out (a tile's
+    // trees, shown for the first time hours into a run) allocates nothing.
+    active_.reserve(TotalCount());
 }
 
 void ObjectPool::CreateObj() {

@@ -106,7 +106,10 @@ public:
     void Init(platform::GameObject* templateObj, platform::Transform* parent, int capacity) {
         ObjectPool::Init(templateObj, parent, capacity);
         componentPool.clear();
-        componentPool.reserve(static_cast<size_t>(capacity));
+        componentPool.reserve(TotalCount());
+        // Every object's component is looked up now, so that handing an
+        // object out for the first time allocates nothing.
+        for (platform::GameObject* obj : inactiveList()) componentPool.emplace(obj, obj->GetComponent<T>());
         initialised_ = true;
     }
     // The base Init only: grows the pool in steps before the final Init.
