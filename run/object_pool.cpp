@@ -28,6 +28,7 @@ void ObjectPool::CreateObj() {
     g->SetActive(false);
     inactive_.push_back(g);
     slot_[g] = kIdle;
+    active_.reserve(TotalCount());  // room for the new one too, taken now
 }
 
 GameObject* ObjectPool::GetObject() {
@@ -68,6 +69,7 @@ void ObjectPool::AddIdle(GameObject* obj) {
     obj->SetActive(false);
     inactive_.push_back(obj);
     slot_[obj] = kIdle;
+    active_.reserve(TotalCount());
 }
 
 void ObjectPool::DeactiveAllObject() {

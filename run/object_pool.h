@@ -116,6 +116,11 @@ public:
     void PreInit(platform::GameObject* templateObj, platform::Transform* parent, int capacity) {
         ObjectPool::Init(templateObj, parent, capacity);
     }
+    // As the base's, and the adopted object's component is looked up now.
+    void AddIdle(platform::GameObject* obj) {
+        ObjectPool::AddIdle(obj);
+        if (obj && initialised_ && !componentPool.count(obj)) componentPool.emplace(obj, obj->GetComponent<T>());
+    }
     T* GetComponentObject() {
         if (!initialised_) {
             platform::Log::Error("ComponentObjectPool: GetComponentObject before Init; nothing handed out");

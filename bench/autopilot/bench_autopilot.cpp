@@ -107,7 +107,7 @@ using Mewlark::Scenes::HeadlessFrameLog;
 constexpr size_t kWarmUp = 120;
 // In the runs that find where quiet frames allocate, call stacks are taken
 // in every g_sampleEvery-th frame from kSampleFrom on, and kept for the
-// frames that turn out to place nothing.
+// frames that turn out to place nothing and to make no new object.
 constexpr long long kSampleFrom = 600;
 long long g_sampleEvery = 1;
 bool g_attributing = false;
@@ -115,12 +115,17 @@ const HeadlessFrameLog* g_log = nullptr;  // the log of the run being played
 int g_frameSamplesFrom = 0;               // where the current frame's samples begin
 long long g_quietSampledFrames = 0;       // frames sampled that placed nothing
 
+// Per frame of the run being played: whether the engine holds more objects
+// at its end than at its start (a pool grew: an icon, a speaker made).
+std::vector<unsigned char> g_madeObject;
+size_t g_objectsAtStart = 0;
+
 // At the start of a frame (and after a run's last): drops the samples of
 // the frame before if it placed something, and counts it if it did not.
 void SettleSampledFrame() {
     if (!g_attributing || !g_log || g_frame < kSampleFrom || g_frame % g_sampleEvery != 0) return;
     const size_t f = static_cast<size_t>(g_frame);
-    const bool quiet = f < g_log->worldChanged.size() && !g_log->worldChanged[f];
+    const bool quiet = f < g_log->worldChanged.size() && !g_log->worldChanged[f] && f < g_madeObject.size() && !g_madeObject[f];
     if (quiet) ++g_quietSampledFrames;
     else g_sampleCount = g_frameSamplesFrom;
 }
@@ -129,7 +134,9 @@ struct Figures {
     std::vector<double> cost;        // ms, frames after the warm-up
     std::vector<long long> allocs;   // all frames after the warm-up
     std::vector<long long> quiet;    // frames after the warm-up that place (or take back) nothing
+    std::vector<long long> quietNoNewObject;  // those of them that make no new object either (no pool grows)
 };
+
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -316,8 +323,8 @@ void PrintSites(const std::string& title, long long frames, int top) {
             for (size_t k = d + 1; k < std::min(frames.size(), d + 4); ++k) site.chain += "\n        <- " + frames[k].function;
         }
     }
-    std::printf("\n%s: %d allocations in %lld frames that place nothing (%zu of them allocate), by first caller\n"
-                "outside the standard library:\n",
+    std::printf("\n%s: %d allocations in %lld frames that place nothing and make no new object (%zu of them\n"
+                "allocate), by first caller outside the standard library:\n",
                 title.c_str(), quietSamples, frames, framesWithSome.size());
     if (frames == 0) return;
     std::vector<std::pair<std::string, Site>> sorted(sites.begin(), sites.end());
@@ -537,17 +544,23 @@ int main(int argc, char** argv) {
     // start of the next (what the headless loop does in between is left out
     // by its call stack).
     Engine& engine = Engine::Get();
-    EventSubscription frameStart(engine.onFrameStart, [] {
+    g_madeObject.reserve(4'000'000);  // room for every frame of a run, taken before any
+    EventSubscription frameStart(engine.onFrameStart, [&engine] {
+        g_objectsAtStart = engine.objects().size();
         SettleSampledFrame();
         ++g_frame;
         g_frameSamplesFrom = g_sampleCount;
         // A frame is sampled only while the buffer has room for all of it.
         g_sampling = g_attributing && g_frame >= kSampleFrom && g_frame % g_sampleEvery == 0 && g_sampleCount + 1000 < kMaxSamples;
     });
+    EventSubscription frameEnd(engine.onEndOfFrame, [&engine] {
+        if (g_madeObject.size() < g_madeObject.capacity()) g_madeObject.push_back(engine.objects().size() > g_objectsAtStart);
+    });
     // One run of the game with `hud`; false when the headless game failed.
     auto play = [&](const Hud& hud, std::uint64_t seed, HeadlessFrameLog& log, Json& report) {
         engine.Reset();
         g_frame = -1;
+        g_madeObject.clear();
         auto services = std::make_shared<Mewlark::MemoryRunServices>();
         services->controlType = hud.control;
         services->maxMoveRecord = hud.record ? static_cast<float>(maxDistance * 10 + 1000) : 0.f;
@@ -602,7 +615,9 @@ int main(int argc, char** argv) {
         for (size_t i = kWarmUp; i < log.costMs.size(); ++i) {
             f.cost.push_back(log.costMs[i]);
             f.allocs.push_back(log.allocations[i]);
-            if (!log.worldChanged[i]) f.quiet.push_back(log.allocations[i]);
+            if (log.worldChanged[i]) continue;
+            f.quiet.push_back(log.allocations[i]);
+            if (i < g_madeObject.size() && !g_madeObject[i]) f.quietNoNewObject.push_back(log.allocations[i]);
         }
         std::string name = std::to_string(seed);
         if (report.contains("gameOver") && report["gameOver"].is_object())
@@ -612,6 +627,7 @@ int main(int argc, char** argv) {
         all.cost.insert(all.cost.end(), f.cost.begin(), f.cost.end());
         all.allocs.insert(all.allocs.end(), f.allocs.begin(), f.allocs.end());
         all.quiet.insert(all.quiet.end(), f.quiet.begin(), f.quiet.end());
+        all.quietNoNewObject.insert(all.quietNoNewObject.end(), f.quietNoNewObject.begin(), f.quietNoNewObject.end());
         distanceSum += distance;
         thinkingSum += thinking;
     }
@@ -625,6 +641,14 @@ int main(int argc, char** argv) {
                     r.all.quiet.size(), Mean(r.all.quiet),
                     r.all.quiet.empty() ? 0.0 : 100.0 * static_cast<double>(Zeros(r.all.quiet)) / static_cast<double>(r.all.quiet.size()),
                     r.all.quiet.empty() ? 0LL : *std::max_element(r.all.quiet.begin(), r.all.quiet.end()));
+    std::printf("Of them, those that make no new object either (no pool grows: no flying icon, speaker or effect made)\n");
+    for (const HudRow& r : hudRows)
+        std::printf("  %-11s %8zu quiet frames  %7.3f allocations a frame  %6.2f%% with none  max %lld\n", r.name.c_str(),
+                    r.all.quietNoNewObject.size(), Mean(r.all.quietNoNewObject),
+                    r.all.quietNoNewObject.empty() ? 0.0
+                                                   : 100.0 * static_cast<double>(Zeros(r.all.quietNoNewObject)) /
+                                                         static_cast<double>(r.all.quietNoNewObject.size()),
+                    r.all.quietNoNewObject.empty() ? 0LL : *std::max_element(r.all.quietNoNewObject.begin(), r.all.quietNoNewObject.end()));
     std::printf("(* the run ended before the distance; distance of 'all' is the mean; none: share of the quiet\n"
                 " frames that allocate nothing; think ms: the autopilot's own time per frame)\n");
     // Where the quiet frames' allocations come from: each HUD once more on
