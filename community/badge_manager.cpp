@@ -43,6 +43,7 @@ void BadgeManager::HookReset() {
     platform::Engine::Get().onReset.Subscribe([] {
         badges.clear();
         onChangedBadge.clear();
+        attached_.clear();
     });
 }
 
@@ -76,32 +77,54 @@ void BadgeManager::Save(BadgeType type) {
 
 void BadgeManager::Attach(BadgeType type, const void* owner, Listener listener) {
     HookReset();
-    for (BadgeType t : SingleTypes())
-        if (HasFlag(type, t)) onChangedBadge[t].push_back({owner, listener});
+    for (BadgeType t : SingleTypes()) {
+        if (!HasFlag(type, t)) continue;
+        if (notifying_ > 0) attached_.push_back({t, Entry{owner, listener}});
+        else onChangedBadge[t].push_back({owner, listener});
+    }
 }
 
 void BadgeManager::Detach(BadgeType type, const void* owner) {
     HookReset();
     for (BadgeType t : SingleTypes()) {
         if (!HasFlag(type, t)) continue;
+        for (auto& [pt, e] : attached_)
+            if (pt == t && e.owner == owner) e.live = false;
         auto it = onChangedBadge.find(t);
         if (it == onChangedBadge.end()) continue;
-        std::erase_if(it->second, [owner](const Entry& e) { return e.owner == owner; });
+        if (notifying_ > 0) {
+            for (Entry& e : it->second)
+                if (e.owner == owner) e.live = false;
+        } else {
+            std::erase_if(it->second, [owner](const Entry& e) { return e.owner == owner; });
+        }
     }
 }
 
 void BadgeManager::Notify(BadgeType single, const std::string& id, bool isNew) {
     auto it = onChangedBadge.find(single);
     if (it == onChangedBadge.end()) return;
-    // A copy: listeners may attach or detach while they are told.
-    std::vector<Entry> listeners = it->second;
-    for (const Entry& e : listeners) {
+    // Those attached while this runs are told from the next notice on.
+    const size_t count = it->second.size(), waiting = attached_.size();
+    ++notifying_;
+    for (size_t i = 0; i < count; ++i) {
         auto now = onChangedBadge.find(single);
-        if (now == onChangedBadge.end()) return;
-        bool stillThere = std::any_of(now->second.begin(), now->second.end(),
-                                      [&](const Entry& x) { return x.owner == e.owner; });
-        if (stillThere && e.fn) e.fn(single, id, isNew);
+        if (now == onChangedBadge.end() || i >= now->second.size()) break;  // cleared by a reset
+        const Entry& e = now->second[i];
+        if (e.live && e.fn) e.fn(single, id, isNew);
     }
+    for (size_t i = 0; i < waiting && i < attached_.size(); ++i) {
+        const auto& [t, e] = attached_[i];
+        if (t == single && e.live && e.fn) e.fn(single, id, isNew);
+    }
+    if (--notifying_ == 0) Settle();
+}
+
+void BadgeManager::Settle() {
+    for (auto& [t, list] : onChangedBadge) std::erase_if(list, [](const Entry& e) { return !e.live; });
+    for (auto& [t, e] : attached_)
+        if (e.live) onChangedBadge[t].push_back(std::move(e));
+    attached_.clear();
 }
 
 bool BadgeManager::IsBadgeEnable(BadgeType type, const std::string& id) {

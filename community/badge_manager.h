@@ -9,6 +9,7 @@
 // set, in the order MISSION, NOTICE, EVENT, DONATE. A type whose list has not
 // been read yet is not loaded: it answers no badge and stores nothing, so an
 // unread list is never written over the stored one.
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -81,9 +82,18 @@ private:
     struct Entry {
         const void* owner;
         Listener fn;
+        bool live = true;  // false: detached while listeners were being told
     };
     static inline std::map<BadgeType, std::vector<Entry>> onChangedBadge;
+    // Listeners are told in place, without a copy of the list (the donation
+    // badge is announced every lobby frame): while any are being told, new
+    // ones wait in `attached_` (where they stay put: a deque) and detached
+    // ones are only marked, so no list moves under a loop; both settle when
+    // the telling ends. A notice raised meanwhile tells the waiting ones too.
+    static inline int notifying_ = 0;
+    static inline std::deque<std::pair<BadgeType, Entry>> attached_;
     static void Notify(BadgeType single, const std::string& id, bool isNew);
+    static void Settle();
 };
 
 }  // namespace Mewlark

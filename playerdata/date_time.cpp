@@ -1,6 +1,7 @@
 #include "playerdata/date_time.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace Mewlark {
@@ -34,9 +35,11 @@ std::string DateTime::ToString() const {
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {
     if (text.size() != 19) return std::nullopt;
-    std::string s(text);
+    char s[20];  // a terminated copy, on the stack: read every lobby frame
+    std::memcpy(s, text.data(), 19);
+    s[19] = '\0';
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &sec, &used) != 6 || used != 19)
+    if (std::sscanf(s, "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &sec, &used) != 6 || used != 19)
         return std::nullopt;
     static const char pattern[] = "dddd-dd-dd dd:dd:dd";
     for (size_t i = 0; i < 19; ++i) {

@@ -149,7 +149,12 @@ void PlayerData::SetCatRescueCount(int v) {
     onCatRescueCount.Invoke(v);
 }
 
-int PlayerData::CatRescueGetRewardCount() { return GetValue<int>("CatRescueGetRewardCount", 0); }
+int PlayerData::CatRescueGetRewardCount() {
+    // Read every lobby frame (the donation badge): a key too long to be
+    // made without the heap is made once.
+    static const std::string kKey = "CatRescueGetRewardCount";
+    return GetValue<int>(kKey, 0);
+}
 void PlayerData::SetCatRescueGetRewardCount(int v) {
     SetValue<int>("CatRescueGetRewardCount", v);
     onCatRescueGetRewardCount.Invoke(v);
@@ -194,7 +199,14 @@ void PlayerData::SetNotice24HourNoShowCheckTime(DateTime v) {
 }
 
 DateTime PlayerData::NextDonateTime() {
-    return ReadDateTime("NextDonateTime", DateTime::MinValue()).value_or(DateTime::MinValue());
+    // Read every lobby frame while a donation is possible (the donation
+    // badge): a cached text is parsed where it is, without a copy.
+    HookReset();
+    static const std::string kKey = "NextDonateTime";
+    auto it = changeValueFlag.find(kKey);
+    if (it != changeValueFlag.end() && it->second.is_string())
+        if (auto d = DateTime::Parse(it->second.get_ref<const std::string&>())) return *d;
+    return ReadDateTime(kKey, DateTime::MinValue()).value_or(DateTime::MinValue());
 }
 void PlayerData::SetNextDonateTime(DateTime v) { SetValue<std::string>("NextDonateTime", v.ToString()); }
 

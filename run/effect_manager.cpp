@@ -6,6 +6,13 @@
 namespace Mewlark {
 using platform::GameObject;
 
+EffectObj::EffectObj(const EffectObj& o) : platform::Component(o), lifetime(o.lifetime) {
+    if (!o.gameObject()) return;
+    std::vector<platform::ParticleSystem*> found;
+    o.gameObject()->GetComponentsInChildren(found, true);
+    systems_.reserve(found.size());
+}
+
 void EffectObj::Awake() { gameObject()->GetComponentsInChildren(systems_, true); }
 
 void EffectObj::OnEnable() {

@@ -20,7 +20,9 @@ namespace Mewlark {
 class EffectObj : public platform::Component {
 public:
     EffectObj() = default;
-    EffectObj(const EffectObj& o) : platform::Component(o), lifetime(o.lifetime) {}
+    // A copy (a pooled effect) takes room for the particle systems its Awake
+    // finds, when the pool is filled rather than at its first show.
+    EffectObj(const EffectObj& o);
     std::function<void()> endCallback;
     void Awake() override;
     void OnEnable() override;

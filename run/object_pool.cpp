@@ -13,6 +13,9 @@ void ObjectPool::Init(GameObject* t, platform::Transform* parent, int capacity) 
     }
     for (GameObject* g : inactive_) g->SetActive(false);
     DeactiveAllObject();
+    // Room to hand out every object: a pool's first hand-out (a tile's
+    // trees, shown for the first time hours into a run) allocates nothing.
+    active_.reserve(TotalCount());
 }
 
 void ObjectPool::CreateObj() {
@@ -25,6 +28,7 @@ void ObjectPool::CreateObj() {
     g->SetActive(false);
     inactive_.push_back(g);
     slot_[g] = kIdle;
+    active_.reserve(TotalCount());  // room for the new one too, taken now
 }
 
 GameObject* ObjectPool::GetObject() {
@@ -65,6 +69,7 @@ void ObjectPool::AddIdle(GameObject* obj) {
     obj->SetActive(false);
     inactive_.push_back(obj);
     slot_[obj] = kIdle;
+    active_.reserve(TotalCount());
 }
 
 void ObjectPool::DeactiveAllObject() {

@@ -106,12 +106,20 @@ public:
     void Init(platform::GameObject* templateObj, platform::Transform* parent, int capacity) {
         ObjectPool::Init(templateObj, parent, capacity);
         componentPool.clear();
-        componentPool.reserve(static_cast<size_t>(capacity));
+        componentPool.reserve(TotalCount());
+        // Every object's component is looked up now, so that handing an
+        // object out for the first time allocates nothing.
+        for (platform::GameObject* obj : inactiveList()) componentPool.emplace(obj, obj->GetComponent<T>());
         initialised_ = true;
     }
     // The base Init only: grows the pool in steps before the final Init.
     void PreInit(platform::GameObject* templateObj, platform::Transform* parent, int capacity) {
         ObjectPool::Init(templateObj, parent, capacity);
+    }
+    // As the base's, and the adopted object's component is looked up now.
+    void AddIdle(platform::GameObject* obj) {
+        ObjectPool::AddIdle(obj);
+        if (obj && initialised_ && !componentPool.count(obj)) componentPool.emplace(obj, obj->GetComponent<T>());
     }
     T* GetComponentObject() {
         if (!initialised_) {

@@ -8,6 +8,10 @@ void InvincibleBlocker::Start() {
     GameManager_InGame* session = GameManager_InGame::instance;
     if (!session || handle_) return;
     session_ = platform::Weak<GameManager_InGame>(session);
+    // Room for every blocker there is (and the session's own listener): the
+    // pooled tiles' blockers start one by one as they are first shown, hours
+    // into a run, and must not grow the listener list then.
+    session->onPlayerInvincibleSet.Reserve(alive_ + 1);
     handle_ = session->onPlayerInvincibleSet.Subscribe([this](bool on) { OnInvincibleSet(on); });
 }
 

@@ -13,9 +13,10 @@ class GameManager_InGame;
 
 class InvincibleBlocker : public platform::Component {
 public:
-    InvincibleBlocker() = default;
+    InvincibleBlocker() { ++alive_; }
     // A copy is not subscribed; it subscribes at its own Start.
-    InvincibleBlocker(const InvincibleBlocker& o) : platform::Component(o) {}
+    InvincibleBlocker(const InvincibleBlocker& o) : platform::Component(o) { ++alive_; }
+    ~InvincibleBlocker() override { --alive_; }
 
     void Start() override;
     void OnDestroy() override;
@@ -27,6 +28,8 @@ private:
     void Unsubscribe();
     platform::Weak<GameManager_InGame> session_;
     platform::EventHandle handle_ = 0;
+    // Blockers that exist (pooled ones included, shown or not).
+    static inline size_t alive_ = 0;
 };
 
 }  // namespace Mewlark

@@ -122,6 +122,7 @@ public:
     static int CalcHeight(platform::Vector4 slope, int relativeX, int relativeY, int originHeight);
 
     // Ids of the maps placed since Init, in order (the headless report lists them).
+    static constexpr size_t kPlacedMapRoom = 4096;
     std::vector<int> placedMapIds;
     // Where each placed map begins (its row 0 as a world row) and the trap
     // layer it was placed with, in the same order.

@@ -18,6 +18,11 @@ void MapCreator_InGame::Init(std::function<void()> endCallback) {
     nextMapIndex.clear();
     placedMapIds.clear();
     placedMaps.clear();
+    // The records of placed maps take their room at the start (a map is
+    // placed every six or seven game seconds: 4,096 last about seven game
+    // hours), so that a long run's memory stays flat.
+    placedMapIds.reserve(kPlacedMapRoom);
+    placedMaps.reserve(kPlacedMapRoom);
     if (GameManager::instance && GameManager::instance->inGameMapDataManager)
         fishPoolCapacity = FishPoolCapacityFor(GameManager::instance->inGameMapDataManager->mapListData);
     MapCreator::Init(std::move(endCallback));

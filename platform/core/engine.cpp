@@ -451,6 +451,14 @@ bool Engine::HasInvokes(const Component* owner) const { return owner && owner->i
 // [SECTION] frame
 
 void Engine::MergePending() {
+    if (components_.size() + pending_.size() > components_.capacity()) {
+        // Room for every component there is: pooled objects register when
+        // they are first shown, one by one over a long run, and must not
+        // grow the list then.
+        size_t all = 0;
+        for (const GameObject* g : objects_) all += g->components_.size();
+        components_.reserve(std::max(components_.size() + pending_.size(), all));
+    }
     for (Component* c : pending_) {
         if (!c) continue;
         c->slot_ = static_cast<int>(components_.size());

@@ -53,6 +53,11 @@ public:
         Compact();
     }
     void operator()(Args... args) { Invoke(args...); }
+    // Room for `n` listeners, so that subscribing up to that many allocates
+    // nothing (not while the event is being raised: the slots stay put then).
+    void Reserve(size_t n) {
+        if (depth_ == 0 && slots_.capacity() < n) slots_.reserve(n);
+    }
     size_t ListenerCount() const {
         size_t c = 0;
         for (auto* list : {&slots_, &added_})

@@ -30,14 +30,28 @@ void Transform::UpdateWorld() const {
 void Transform::MarkChanged() {
     dirty_ = true;
     ++version_;
+    if (firstWatcher_) firstWatcher_->OnTransformChanged();
     for (size_t i = 0; i < watchers_.size(); ++i) watchers_[i]->OnTransformChanged();
     for (Transform* c : children_) c->MarkChanged();
 }
 
 void Transform::AddWatcher(Component* c) {
-    if (std::find(watchers_.begin(), watchers_.end(), c) == watchers_.end()) watchers_.push_back(c);
+    if (!c || c == firstWatcher_ || std::find(watchers_.begin(), watchers_.end(), c) != watchers_.end()) return;
+    if (!firstWatcher_ && watchers_.empty()) firstWatcher_ = c;
+    else watchers_.push_back(c);
 }
-void Transform::RemoveWatcher(Component* c) { std::erase(watchers_, c); }
+void Transform::RemoveWatcher(Component* c) {
+    if (c && c == firstWatcher_) {
+        // The next in line moves up, keeping the order.
+        firstWatcher_ = nullptr;
+        if (!watchers_.empty()) {
+            firstWatcher_ = watchers_.front();
+            watchers_.erase(watchers_.begin());
+        }
+        return;
+    }
+    std::erase(watchers_, c);
+}
 
 void Transform::SetLocalPosition(Vector3 p) {
     localPos_ = p;

@@ -96,6 +96,7 @@ void FakeAppleSignIn::LoginWithAppleId(const AppleLoginArgs& args, std::function
 }
 
 void FakeAppleSignIn::Update() {
+    if (pending_.empty()) return;  // a moved-from queue would take new room every frame
     auto ready = std::move(pending_);
     pending_.clear();
     for (auto& p : ready) {

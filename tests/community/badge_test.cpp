@@ -156,4 +156,33 @@ TEST_F(BadgeTest, AListThatCouldNotBeReadStaysUnloadedAndIsNeverWrittenOver) {
     EXPECT_EQ(Stored(BadgeType::NOTICE), kept);
 }
 
+TEST_F(BadgeTest, ListenersThatComeAndGoWhileToldAreToldFromTheNextNoticeAndNoLonger) {
+    std::vector<std::string> heard;
+    int a = 0, b = 0, c = 0, late = 0;  // owners
+    // a detaches b and itself and attaches `late`; b would have come next.
+    BadgeManager::Attach(BadgeType::NOTICE, &a, [&](BadgeType, const std::string& id, bool) {
+        heard.push_back("a" + id);
+        BadgeManager::Detach(BadgeType::NOTICE, &b);
+        BadgeManager::Detach(BadgeType::NOTICE, &a);
+        BadgeManager::Attach(BadgeType::NOTICE, &late,
+                             [&](BadgeType, const std::string& id2, bool) { heard.push_back("late" + id2); });
+    });
+    BadgeManager::Attach(BadgeType::NOTICE, &b, [&](BadgeType, const std::string& id, bool) { heard.push_back("b" + id); });
+    // c announces another item while it is told: everyone still there hears it first.
+    BadgeManager::Attach(BadgeType::NOTICE, &c, [&](BadgeType, const std::string& id, bool) {
+        heard.push_back("c" + id);
+        if (id == "1") BadgeManager::NewBadge(BadgeType::NOTICE, "2");
+    });
+    BadgeManager::NewBadge(BadgeType::NOTICE, "1");
+    EXPECT_EQ(heard, (std::vector<std::string>{"a1", "c1", "c2", "late2"}));
+    heard.clear();
+    BadgeManager::NewBadge(BadgeType::NOTICE, "3");
+    EXPECT_EQ(heard, (std::vector<std::string>{"c3", "late3"}));
+    BadgeManager::Detach(BadgeType::NOTICE, &c);
+    BadgeManager::Detach(BadgeType::NOTICE, &late);
+    heard.clear();
+    BadgeManager::NewBadge(BadgeType::NOTICE, "4");
+    EXPECT_TRUE(heard.empty());
+}
+
 }  // namespace

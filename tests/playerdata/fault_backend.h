@@ -53,6 +53,7 @@ public:
     Result Initialize() override { return Run("Initialize", [&] { return inner_->Initialize(); }); }
     bool IsInitialized() const override { return inner_->IsInitialized(); }
     std::string GetUserInDate() const override { return inner_->GetUserInDate(); }
+    bool HasUser() const override { return inner_->HasUser(); }
     std::string GetNickname() const override { return inner_->GetNickname(); }
     std::string GetSubscriptionType() const override { return inner_->GetSubscriptionType(); }
     bool IsGuest() const override { return inner_->IsGuest(); }

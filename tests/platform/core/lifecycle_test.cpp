@@ -1,6 +1,7 @@
 // Lifecycle order, activation, destroy and copy semantics of scene objects.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,52 @@ TEST(Transform, EulerRoundTripAndSiblingOrder) {
     b->transform()->SetAsFirstSibling();
     EXPECT_EQ(p->transform()->GetChild(0), b->transform());
     EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
+}
+
+// Watchers of a transform (colliders) are told of every move, each once, in
+// the order they came, whichever of them left in between.
+struct Watcher : Component {
+    std::string tag;
+    std::vector<std::string>* told = nullptr;
+    void OnTransformChanged() override { told->push_back(tag); }
+};
+
+TEST(Transform, WatchersAreToldInTheOrderTheyCameAfterAnyLeaves) {
+    struct Case {
+        const char* steps;  // +x adds watcher x, -x removes it
+        const char* told;   // who hears the next move, in order
+    } cases[] = {
+        {"+a", "a"},
+        {"+a+a", "a"},            // added twice, told once
+        {"+a+b+c", "abc"},
+        {"+a+b+c-a", "bc"},       // the first leaves: the rest keep their order
+        {"+a+b+c-b", "ac"},
+        {"+a+b-a+a", "ba"},       // back at the end
+        {"+a-a", ""},
+        {"+a-a-a+b", "b"},        // removed twice, or never added: no harm
+        {"-c+a+b-a-b+c", "c"},
+    };
+    for (const Case& c : cases) {
+        TestHarness h;
+        std::vector<std::string> told;
+        auto* g = GameObject::Create("g");
+        std::map<char, Watcher*> watchers;
+        for (char name : std::string("abc")) {
+            watchers[name] = g->AddComponent<Watcher>();
+            watchers[name]->tag = std::string(1, name);
+            watchers[name]->told = &told;
+        }
+        const std::string steps = c.steps;
+        for (size_t i = 0; i + 1 < steps.size(); i += 2) {
+            if (steps[i] == '+') g->transform()->AddWatcher(watchers[steps[i + 1]]);
+            else g->transform()->RemoveWatcher(watchers[steps[i + 1]]);
+        }
+        g->transform()->SetLocalPosition({1, 2, 3});
+        std::string heard;
+        for (const std::string& t : told) heard += t;
+        EXPECT_EQ(heard, c.told) << c.steps;
+        for (auto& [name, w] : watchers) g->transform()->RemoveWatcher(w);
+    }
 }
 
 TEST(Event, SubscribeAndUnsubscribeDuringDispatch) {
