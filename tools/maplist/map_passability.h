@@ -3,8 +3,10 @@
 //
 // The check plays the cat's motion at the physics step (0.02 s): constant
 // forward speed, steering left/right/straight at every step, a jump from the
-// ground at any step, the two gravities, landing on tile tops, and death by a
-// wall, a blocker, a flying dragon or a fall below the world. It searches every
+// ground at any step, the two gravities, standing and landing where the
+// ground check box touches a top (landing on the way up too), and death by a
+// wall, a blocker, a flying dragon (touching counts) or a fall below the
+// world. It searches every
 // reachable state (lateral position on the 0.15-unit steering grid, height
 // state) at once, so a map passes only if some sequence of inputs carries the
 // cat from the entry to the exit. The values it assumes are RunPhysics below;
