@@ -51,6 +51,12 @@ constexpr float kAirBottom = 2.5f;       // a flying dragon's zone above its top
 constexpr float kAirTop = 4.5f;
 constexpr float kFooting = 0.25f;        // a take-off and a landing only this far inside the tiles
 constexpr float kGroundBox = 0.4f;       // the ground check's half size: the cat stands while it touches a top
+constexpr float kContact = 0.01f;        // the physics reports a solid contact from this far apart
+// In the air the ground check puts the cat on a top, rising or falling, once
+// its feet are less than kLandAbove over it and less than kLandBelow under it
+// and the box touches it.
+constexpr float kLandAbove = 0.15f;
+constexpr float kLandBelow = 0.45f;
 
 // Room the plans keep, so that a path stays open from one frame to the next
 // whatever the rounding of the cat's place. Plans keep much room when they
@@ -68,7 +74,7 @@ constexpr int kMarginLevels = 3;
 constexpr Margins kMargins[kMarginLevels] = {
     {kBodyHalfLength + 0.15f, 0.2f, kBlockerMargin + 0.15f, kFooting + 0.1f, 0.1f},  // careful
     {kBodyHalfLength + 0.05f, 0.1f, kBlockerMargin + 0.05f, 0.1f, 0.05f},             // some room
-    {kBodyHalfLength, 0.05f, kBlockerMargin, -1.f, 0.03f},                            // the game's limits
+    {kBodyHalfLength + kContact + 0.005f, 0.05f, kBlockerMargin, -1.f, 0.03f},        // the game's limits
 };
 const char* const kMarginNames[kMarginLevels] = {"", " (less room)", " (no room)"};
 
@@ -127,6 +133,7 @@ struct LaneMasks {
     Mask blockBody[kModelLanes];  // the body comes within the blocker margin of it
     Mask centre[kModelLanes];     // the body's centre is in the lane
     Mask groundBox[kModelLanes];  // the ground check reaches into the lane
+    Mask groundNear[kModelLanes]; // ... or comes within the contact distance of it (it may land there)
     Mask core[kModelLanes];       // the centre is within half a unit of the lane's middle
     Mask inner[kModelLanes];      // firm footing inside the lane
     Mask edgeRight[kModelLanes];  // firm footing across the lane's right edge
@@ -140,6 +147,7 @@ struct LaneMasks {
                 if (x - kBodyHalfWidth - mg.blockSide < hi && x + kBodyHalfWidth + mg.blockSide > lo) blockBody[i].Set(b);
                 if (x >= lo && x < hi) centre[i].Set(b);
                 if (x + kGroundBox - mg.support > lo && x - kGroundBox + mg.support < hi) groundBox[i].Set(b);
+                if (x + kGroundBox + kContact > lo && x - kGroundBox - kContact < hi) groundNear[i].Set(b);
                 if (std::fabs(x - 2.f * static_cast<float>(lane)) <= 0.5f) core[i].Set(b);
                 if (x - mg.footing >= lo && x + mg.footing < hi) inner[i].Set(b);
                 if (x < hi + mg.footing && x + mg.footing >= hi && x - mg.footing < hi) edgeRight[i].Set(b);
@@ -405,10 +413,12 @@ struct Autopilot::Brain {
 
     // Deadly heights of each lane for the body at z.
     void Prepare(float z) {
-        // Rows the body overlaps (touching a row's edge is not overlapping it).
-        const float hl = M().halfLength - 1e-3f;
-        int rowLo = static_cast<int>(std::floor((z - hl - 1.f) / 2.f)) + 1;
-        int rowHi = static_cast<int>(std::ceil((z + hl + 1.f) / 2.f)) - 1;
+        // Rows the body comes within the margin of (touching a row's edge is
+        // hitting what stands there: the physics reports a contact from
+        // kContact apart).
+        const float hl = M().halfLength;
+        int rowLo = static_cast<int>(std::ceil((z - hl - 1.f) / 2.f));
+        int rowHi = static_cast<int>(std::floor((z + hl + 1.f) / 2.f));
         constexpr float kNever = -std::numeric_limits<float>::infinity();
         for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
             LaneDanger& d = danger[lane - kLaneMin];
@@ -420,10 +430,10 @@ struct Autopilot::Brain {
                 if (!c || !c->hasTile) continue;
                 if (c->column) d.wallBelow = std::max(d.wallBelow, c->top - kStepTolerance);
                 if (c->blocked) d.blockBelow = std::max(d.blockBelow, c->tall ? std::numeric_limits<float>::infinity()
-                                                                             : c->top + kBlockerHeight);
+                                                                             : c->top + kBlockerHeight + kContact);
                 if (c->noFly && d.airCount < 2) {
-                    d.airLo[d.airCount] = c->top + kAirBottom - kBodyHeight;
-                    d.airHi[d.airCount] = c->top + kAirTop;
+                    d.airLo[d.airCount] = c->top + kAirBottom - kBodyHeight - kContact;
+                    d.airHi[d.airCount] = c->top + kAirTop + kContact;
                     ++d.airCount;
                 }
             }
@@ -457,6 +467,18 @@ struct Autopilot::Brain {
             if (supportMemo[i].level == level) return supportMemo[i].m;
         Mask m = SupportAtZ(supportZ, level);
         if (nSupportMemo < kMaxLevels) supportMemo[nSupportMemo++] = {level, m};
+        return m;
+    }
+    // Positions where the ground check comes within the contact distance of a
+    // top of `level` at z.
+    Mask NearAtZ(float z, int level) const {
+        Mask m;
+        const float reach = kGroundBox + kContact;
+        for (int row = RowOf(z - reach); row <= RowOf(z + reach); ++row)
+            for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+                const Cell* c = CellAt(lane, row);
+                if (c && c->column && c->level == level) m |= Lanes().groundNear[lane - kLaneMin];
+            }
         return m;
     }
     Mask SupportAtZ(float z, int level) const {
@@ -540,23 +562,28 @@ struct Autopilot::Brain {
         if (k + 1 > kMaxAirTicks) return;
         const Trajectory& tr = TrajectoryOf(kind);
         float base = kind == kNow ? 0.f : TileTop(level);
-        float yPrev = base + tr.y[k], y = base + tr.y[k + 1], vyNext = tr.vy[k + 1];
+        float y = base + tr.y[k + 1];
         if (y < kFallLimit) return;
         Mask moved = Steer(m, steer);
-        if (vyNext <= 0) {
-            for (int i = nLevels - 1; i >= 0 && moved.Any(); --i) {
-                float top = TileTop(levels[i]);
-                if (top > yPrev || top < y) continue;
-                Mask land = moved & FirmAt(next.z, levels[i]);
-                if (land.None()) continue;
-                moved &= ~land;
-                bool fromJump = kind == kJump || (kind == kNow && nowIsJump);
-                int d = AddGround(next, levels[i], land & SafeAt(top), fromJump);
-                if (d >= 0 && e.nLand < 2) {
-                    e.landDest[e.nLand] = static_cast<std::int16_t>(d);
-                    e.landMask[e.nLand] = land;
-                    ++e.nLand;
-                }
+        // The game lands the cat wherever its ground check touches a top
+        // whose window the feet are in, on the way up as well as down; the
+        // plan keeps only landings on the footing its room asks for (the rest
+        // are lost, not flown on).
+        for (int i = nLevels - 1; i >= 0 && moved.Any(); --i) {
+            float top = TileTop(levels[i]);
+            float feet = y + kFeetLift;
+            if (!(feet < top + kLandAbove && feet > top - kLandBelow)) continue;
+            Mask touch = moved & NearAtZ(next.z, levels[i]);
+            if (touch.None()) continue;
+            moved &= ~touch;
+            Mask land = touch & FirmAt(next.z, levels[i]);
+            if (land.None()) continue;
+            bool fromJump = kind == kJump || (kind == kNow && nowIsJump);
+            int d = AddGround(next, levels[i], land & SafeAt(top), fromJump);
+            if (d >= 0 && e.nLand < 2) {
+                e.landDest[e.nLand] = static_cast<std::int16_t>(d);
+                e.landMask[e.nLand] = land;
+                ++e.nLand;
             }
         }
         int d = AddAir(next, kind, level, k + 1, moved & SafeAt(y));

@@ -7,10 +7,12 @@
 // the deaths counted by cause and by map.
 //
 //   bench_difficulty [--seeds 1-20 | --seeds 1,2,3] [--skills perfect,human]
-//                    [--minutes 30] [--jobs N] [--set key=value ...]
+//                    [--minutes 30] [--jobs N] [--trace N] [--set key=value ...]
 //
 // --minutes is game time at 60 frames a second (2 hours: --minutes 120).
 // --set passes settings to the runs (the human model's autopilot.human.*).
+// --trace N lets each run print the autopilot's view every N frames to the
+// standard error (one seed at a time: the runs' lines would mix).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@ namespace {
 void Usage() {
     std::fputs(
         "usage: bench_difficulty [--seeds 1-20 | --seeds 1,2,3] [--skills perfect,human] [--minutes 30]\n"
-        "                        [--jobs N] [--set key=value ...]\n",
+        "                        [--jobs N] [--trace N] [--set key=value ...]\n",
         stderr);
 }
 
@@ -71,7 +73,7 @@ struct Run {
 };
 
 // The child: one headless game, its report in a file; never returns.
-[[noreturn]] void PlayInChild(const Run& run, double minutes, const std::filesystem::path& dir) {
+[[noreturn]] void PlayInChild(const Run& run, double minutes, int traceEvery, const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     SetDataDir(dir.string());
     Log::SetStderrLevel(LogLevel::Error);
@@ -82,6 +84,7 @@ struct Run {
     o.autopilotSkill = run.skill;
     o.seconds = minutes * 60.0;
     o.reportFile = run.report;
+    o.traceEvery = traceEvery;
     int rc = Mewlark::Scenes::RunHeadless(o);
     std::fflush(nullptr);
     std::_Exit(rc);
@@ -125,6 +128,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> skills{"perfect", "human"};
     double minutes = 30;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int traceEvery = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool more = i + 1 < args.size();
@@ -154,6 +158,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             jobs = static_cast<int>(*v);
+        } else if (a == "--trace" && more) {
+            auto v = ParseInt(args[++i]);
+            if (!v || *v < 1) {
+                std::fprintf(stderr, "bench_difficulty: --trace expects a whole number above 0\n");
+                return 2;
+            }
+            traceEvery = static_cast<int>(*v);
         } else {
             Usage();
             return a == "--help" || a == "-h" ? 0 : 2;
@@ -187,7 +198,7 @@ int main(int argc, char** argv) {
                 std::perror("bench_difficulty: fork");
                 return 1;
             }
-            if (pid == 0) PlayInChild(runs[next], minutes, dir / (runs[next].skill + "_" + std::to_string(runs[next].seed)));
+            if (pid == 0) PlayInChild(runs[next], minutes, traceEvery, dir / (runs[next].skill + "_" + std::to_string(runs[next].seed)));
             running[pid] = next++;
         }
         int status = 0;

@@ -154,14 +154,23 @@ public:
           fall_(0.f, p.fallGravity, p.physicsStep, kMaxAirTicks) {
         for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
             Mask body, centre;
+            const float reach = p.bodyHalfWidth + p.contactDistance;
             for (int b = 0; b < kBits; ++b) {
                 float x = static_cast<float>(b - kCentre) * dx_;
                 float lo = 2.f * static_cast<float>(lane) - 1.f, hi = lo + 2.f;
-                if (x - p.bodyHalfWidth < hi && x + p.bodyHalfWidth > lo) body.set(static_cast<size_t>(b));
+                if (x - reach <= hi && x + reach >= lo) body.set(static_cast<size_t>(b));
                 if (x >= lo && x < hi) centre.set(static_cast<size_t>(b));
             }
             laneBody_[lane - kLaneMin] = body;
             laneCentre_[lane - kLaneMin] = centre;
+            // The ground check reaches into the lane.
+            Mask box;
+            for (int b = 0; b < kBits; ++b) {
+                float x = static_cast<float>(b - kCentre) * dx_;
+                float lo = 2.f * static_cast<float>(lane) - 1.f, hi = lo + 2.f;
+                if (x - p.groundBoxHalf < hi && x + p.groundBoxHalf > lo) box.set(static_cast<size_t>(b));
+            }
+            laneBox_[lane - kLaneMin] = box;
         }
         // Firm footing: the square of +-margin around the centre inside
         // standable lanes; near a lane boundary both lanes must be standable.
@@ -231,26 +240,21 @@ public:
                 if (k + 1 > kMaxAirTicks) continue;
                 const Trajectory& tr = kind == kJump ? jump_ : fall_;
                 float base = RunPhysics::TileTop(level);
-                float yPrev = base + tr.y[static_cast<size_t>(k)];
                 float y = base + tr.y[static_cast<size_t>(k) + 1];
-                float vy = tr.vy[static_cast<size_t>(k) + 1];
                 if (y < p_.fallLimitY) continue;
                 Mask moved = Steer(mask);
-                if (vy <= 0) {
-                    // Landing on a top the feet pass through this step (highest first):
-                    // levels l with y <= 2l - 1 <= yPrev.
-                    const std::set<int>& levels = grid_.Levels();
-                    auto first = levels.lower_bound(static_cast<int>(std::ceil((y + 1.f) / 2.f)));
-                    auto last = levels.upper_bound(static_cast<int>(std::floor((yPrev + 1.f) / 2.f)));
-                    for (auto it = std::make_reverse_iterator(last); it != std::make_reverse_iterator(first) && moved.any();
-                         ++it) {
-                        float top = RunPhysics::TileTop(*it);
-                        if (top > yPrev || top < y) continue;
-                        Mask land = moved & FirmAt(nz, *it);
-                        if (land.none()) continue;
-                        moved &= ~land;
-                        Add(next, Key(kGround, *it, 0), land & SafeAt(top));
-                    }
+                // The ground check puts the cat on a top whose window the feet
+                // are in, rising or falling, wherever the box touches it. A
+                // landing counts only on firm footing: one with the box on a
+                // top but the cat not firmly on it is taken as lost.
+                const float feet = y + p_.feetLift;
+                for (int level : grid_.Levels()) {
+                    float top = RunPhysics::TileTop(level);
+                    if (!(feet < top + p_.landAbove && feet > top - p_.landBelow)) continue;
+                    Mask touch = moved & BoxTouch(nz, level);
+                    if (touch.none()) continue;
+                    moved &= ~touch;
+                    Add(next, Key(kGround, level, 0), touch & FirmAt(nz, level) & SafeAt(top));
                 }
                 Add(next, Key(kind, level, k + 1), moved & SafeAt(y));
             }
@@ -278,8 +282,10 @@ private:
     // Deadly heights of each lane for the body at z, and the support masks of
     // the row under the cat's centre.
     void PrepareTick(float z) {
-        int rowLo = static_cast<int>(std::floor((z - p_.bodyHalfLength - 1.f) / 2.f)) + 1;
-        int rowHi = static_cast<int>(std::ceil((z + p_.bodyHalfLength + 1.f) / 2.f)) - 1;
+        // Rows the body touches or comes within the contact distance of.
+        const float reach = p_.bodyHalfLength + p_.contactDistance;
+        int rowLo = static_cast<int>(std::ceil((z - reach - 1.f) / 2.f));
+        int rowHi = static_cast<int>(std::floor((z + reach + 1.f) / 2.f));
         for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
             LaneDanger d;
             // Beyond the nine lanes the world builder raises decoration hills:
@@ -289,16 +295,16 @@ private:
                 const Cell* c = grid_.At(lane, row);
                 if (!c || !c->hasTile) continue;
                 if (c->column) d.wallBelow = std::max(d.wallBelow, c->top - p_.stepTolerance);
-                if (c->blocked) d.wallBelow = std::max(d.wallBelow, c->top + p_.blockerHeight);
+                if (c->blocked) d.wallBelow = std::max(d.wallBelow, c->top + p_.blockerHeight + p_.contactDistance);
                 if (c->noFly && d.airCount < 2) {
-                    d.airLo[d.airCount] = c->top + p_.airDragonBottom - p_.bodyHeight;
-                    d.airHi[d.airCount] = c->top + p_.airDragonTop;
+                    d.airLo[d.airCount] = c->top + p_.airDragonBottom - p_.bodyHeight - p_.contactDistance;
+                    d.airHi[d.airCount] = c->top + p_.airDragonTop + p_.contactDistance;
                     ++d.airCount;
                 }
             }
             danger_[lane - kLaneMin] = d;
         }
-        supportRow_ = RowOf(z);
+        supportZ_ = z;
         safeCache_.clear();
     }
 
@@ -317,12 +323,19 @@ private:
         return safe;
     }
 
-    Mask SupportAt(int level) const {
+    // Positions where the ground check touches a top of `level` at the tick
+    // prepared: standing there, the cat stays on it.
+    Mask SupportAt(int level) const { return BoxTouch(supportZ_, level); }
+
+    // Positions where the ground check touches a top of `level` at z.
+    Mask BoxTouch(float z, int level) const {
         Mask m;
-        for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
-            const Cell* c = grid_.At(lane, supportRow_);
-            if (c && c->column && c->level == level) m |= laneCentre_[lane - kLaneMin];
-        }
+        const float h = p_.groundBoxHalf - 1e-4f;
+        for (int row = RowOf(z - h); row <= RowOf(z + h); ++row)
+            for (int lane = kLaneMin; lane <= kLaneMax; ++lane) {
+                const Cell* c = grid_.At(lane, row);
+                if (c && c->column && c->level == level) m |= laneBox_[lane - kLaneMin];
+            }
         return m;
     }
 
@@ -361,8 +374,9 @@ private:
     float dz_, dx_;
     Trajectory jump_, fall_;
     Mask laneBody_[kLanes], laneCentre_[kLanes], laneInner_[kLanes], laneEdgeRight_[kLanes];
+    Mask laneBox_[kLanes];
     LaneDanger danger_[kLanes];
-    int supportRow_ = 0;
+    float supportZ_ = 0;
     std::vector<std::pair<float, Mask>> safeCache_;
 };
 
@@ -370,6 +384,11 @@ private:
 
 PassabilityResult MapPassability::CheckLayer(const MapData& map, int trapLayerId, float forwardSpeed,
                                              bool isBaseMap) const {
+    return CheckLayer(map, trapLayerId, forwardSpeed, isBaseMap, 0.f);
+}
+
+PassabilityResult MapPassability::CheckLayer(const MapData& map, int trapLayerId, float forwardSpeed, bool isBaseMap,
+                                             float phase) const {
     PassabilityResult result;
     int length = EffectiveLength(map);
     if (length <= 0) {
@@ -385,7 +404,7 @@ PassabilityResult MapPassability::CheckLayer(const MapData& map, int trapLayerId
     }
     Grid grid(map, trapLayerId);
     Search search(grid, physics_, forwardSpeed);
-    float zEntry = isBaseMap ? 0.f : 1.f;
+    float zEntry = (isBaseMap ? 0.f : 1.f) + std::clamp(phase, 0.f, 1.f) * forwardSpeed * physics_.physicsStep;
     float zExit = 2.f * static_cast<float>(length) + 1.f;
     float furthest = zEntry;
     switch (search.Run(zEntry, zExit, &furthest)) {
@@ -405,6 +424,8 @@ PassabilityResult MapPassability::CheckLayer(const MapData& map, int trapLayerId
                                               forwardSpeed, RowOf(furthest));
             break;
     }
+    if (phase > 0 && !result.problem.empty())
+        result.problem += platform::Format(" (entered {0} of a step past row {1})", phase, isBaseMap ? 0 : 1);
     result.passable = false;
     return result;
 }
@@ -417,12 +438,20 @@ PassabilityResult MapPassability::Check(const MapData& map) const {
     if (layers.empty()) layers.push_back(0);
     bool isBase = map.id == 1;
     for (int layer : layers) {
-        for (float speed : {12.f, 13.f, 14.f, 15.f, 16.f}) {
-            PassabilityResult r = CheckLayer(map, layer, speed, isBase);
-            if (!r.passable) return r;
+        for (float speed : CheckedSpeeds()) {
+            for (int k = 0; k < kEntryPhases; ++k) {
+                PassabilityResult r =
+                    CheckLayer(map, layer, speed, isBase, static_cast<float>(k) / static_cast<float>(kEntryPhases));
+                if (!r.passable) return r;
+            }
         }
     }
     return {};
+}
+
+const std::vector<float>& MapPassability::CheckedSpeeds() {
+    static const std::vector<float> speeds = {12.f, 12.5f, 13.f, 13.5f, 14.f, 14.5f, 15.f, 15.5f, 15.625f, 16.f, 16.016f};
+    return speeds;
 }
 
 }  // namespace Mewlark

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,41 @@ TEST(MapPassability, SpeedChangesWhatFits) {
     MapPassability check;
     EXPECT_TRUE(check.CheckLayer(map, 0, 12, false).passable);
     EXPECT_FALSE(check.CheckLayer(map, 0, 16, false).passable);
+}
+
+TEST(MapPassability, ContactsAndEntryOffsetsAreTheGames) {
+    // A door two lanes over three rows on: at speed 12 the cat gets through
+    // when it meets the map on the step grid, not when it meets it 0.22 of a
+    // step later, because then its body comes within the physics' contact
+    // distance of a blocker row's edge (touching counts as a hit).
+    MapData map = Draw(Join({Repeat(kWide, 6), {"BBB1BBBBB"}, Repeat(kWide, 3), {"BBBBB1BBB"}, Repeat(kWide, 8)}));
+    MapPassability check;
+    EXPECT_TRUE(check.CheckLayer(map, 0, 12, false, 0.f).passable);
+    EXPECT_FALSE(check.CheckLayer(map, 0, 12, false, 0.22f).passable);
+    RunPhysics touchingIsClear;
+    touchingIsClear.contactDistance = 0;
+    EXPECT_TRUE(MapPassability(touchingIsClear).CheckLayer(map, 0, 12, false, 0.22f).passable);
+    // The whole check enters at several offsets and says which one failed.
+    PassabilityResult r = check.Check(map);
+    EXPECT_FALSE(r.passable);
+    EXPECT_NE(r.problem.find("at speed 12: no way past row 10 (entered 0.333333 of a step past row 1)"), std::string::npos)
+        << r.problem;
+}
+
+TEST(MapPassability, CheckedSpeedsHoldTheStepsASinglePrecisionPositionMakes) {
+    // The cat's z is a float: far out, a step of 16 * 0.02 rounds to the
+    // float grid, so the run goes at another speed than 16. Every speed the
+    // positions make (where the run is at full speed) must be checked.
+    const std::vector<float>& speeds = MapPassability::CheckedSpeeds();
+    EXPECT_EQ(speeds.front(), 12.f);
+    for (float z : {4500.f, 7000.f, 9000.f, 20000.f, 40000.f, 70000.f, 120000.f, 140000.f, 250000.f}) {
+        volatile float step = 16.f * 0.02f;
+        volatile float next = z + step;
+        float speed = (next - z) / 0.02f;
+        bool checked = false;
+        for (float s : speeds) checked = checked || std::fabs(s - speed) < 0.01f;
+        EXPECT_TRUE(checked) << "z " << z << ": " << speed << " units a second";
+    }
 }
 
 TEST(MapPassability, LanesWithoutTilesAreOpenAir) {
