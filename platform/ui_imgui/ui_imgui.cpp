@@ -660,6 +660,12 @@ void InstallImGuiDrawing() {
     done = true;
     Canvas::updateOnRender = false;  // DrawAll updates them just before drawing
     Window::onImGuiSetup.Subscribe([] { AddGameFonts(); });
+    // Textures go with the window's GL context: free them while it exists,
+    // and start over in the next window (its context may reuse the address).
+    Window::onImGuiShutdown.Subscribe([] {
+        ReleaseTextures();
+        g_textureContext = nullptr;
+    });
     Window::onImGuiDraw.Subscribe([] {
         ImGuiIO& io = ImGui::GetIO();
         if (!io.InputQueueCharacters.empty()) {
