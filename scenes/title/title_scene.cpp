@@ -41,6 +41,7 @@ void TitleSceneUI::Start() {
     }
     PopupManager::GetInstance()->InitPopupParent(popupParent);
     AdsManager::Init();
+    LoadingUI::RevealIfShown();  // back from a run: the cover fades out over the title
 
     RunServices& rs = RunServices::Get();
     if (maxRecord) maxRecord->SetN0(static_cast<long long>(rs.MaxMoveRecord()), " m");
