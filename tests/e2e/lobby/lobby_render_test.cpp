@@ -38,6 +38,7 @@
 #include "run/player_controller.h"
 #include "run/run_services.h"
 #include "playerdata/player_data_run_services.h"
+#include "scenes/lobby/title_logo.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/lobby/lobby_scene.h"
 #include "scenes/popups/popup_templates.h"
@@ -63,6 +64,18 @@ struct Picture {
             for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
         return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
     }
+    // Mean colour of a box (top-left origin).
+    Color Mean(int x0, int y0, int x1, int y1) const {
+        double r = 0, g = 0, b = 0;
+        long n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++n) {
+                Color c = At(x, y);
+                r += c.r, g += c.g, b += c.b;
+            }
+        if (!n) return Color::black();
+        return {static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n), 1};
+    }
 };
 
 bool Load(const std::string& path, Picture& pic) {
@@ -75,6 +88,13 @@ bool Load(const std::string& path, Picture& pic) {
 }
 
 float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+// Contrast of two colours as text legibility measures it (relative luminance).
+double ContrastRatio(Color a, Color b) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto lum = [&](Color c) { return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b); };
+    double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 // The game's orange: the buttons' primary colour, or the lighter orange of
 // art that is not a button.
 bool Orange(Color c) {
@@ -280,11 +300,25 @@ TEST_F(LobbyRenderTest, EachLobbyScreenAndTheDecoratedCatsRunLookAsTheyShould) {
         EXPECT_GT(p.Share(0, 0, 720, 60, [](Color c) { return Luma(c) < 0.2f; }), 0.6);
         EXPECT_GT(p.Share(60, 1060, 660, 1200, [](Color c) { return Luma(c) > 0.85f; }), 0.03);
     }
-    {  // The title: the orange name on its light badge, the cats' clearing, the touch pill.
+    {  // The title: the logo, an orange plate with a dark rim and the white
+       // name outlined in the rim's colour, standing out from the scene
+       // behind it (3:1 for its shape and for its large letters). The logo
+       // bobs up to 50 px, so each box is where that part is in any bob.
         Picture p;
         shot("lobby_title", p);
-        EXPECT_GT(p.Share(160, 240, 560, 360, Orange), 0.04);
-        EXPECT_GT(p.Share(80, 180, 640, 420, [](Color c) { return Luma(c) > 0.85f; }), 0.4);
+        const Color rim = Scenes::TitleLogoLook::Rim;
+        auto nearRim = [rim](Color c) {
+            return std::fabs(c.r - rim.r) < 0.08f && std::fabs(c.g - rim.g) < 0.08f && std::fabs(c.b - rim.b) < 0.08f;
+        };
+        auto white = [](Color c) { return c.r > 0.95f && c.g > 0.95f && c.b > 0.95f; };
+        EXPECT_GT(p.Share(70, 290, 77, 330, nearRim), 0.9);   // the rim's left side
+        EXPECT_GT(p.Share(84, 290, 100, 330, Orange), 0.9);   // the plate inside it
+        EXPECT_GT(p.Share(160, 240, 560, 420, white), 0.08);  // the name's letters
+        EXPECT_GT(p.Share(160, 240, 560, 420, nearRim), 0.04);  // and their outline
+        Color scene = p.Mean(10, 290, 55, 330), plate = p.Mean(84, 290, 100, 330);
+        EXPECT_GE(ContrastRatio(p.Mean(70, 290, 77, 330), scene), 3.0) << "the logo against the scene";
+        EXPECT_GE(ContrastRatio(rim, plate), 3.0) << "the name's outline against the plate";
+        EXPECT_GE(ContrastRatio(Color::white(), rim), 3.0) << "the name against its outline";
     }
     {  // The main screen: the orange start button, the white tab bar, the cat in the middle.
         Picture p;
