@@ -1,3 +1,11 @@
+// Index of this file:
+// [SECTION] glyph set
+// [SECTION] textures
+// [SECTION] glyph atlas
+// [SECTION] geometry
+// [SECTION] texts
+// [SECTION] fonts, drawing and set-up
+
 #include "platform/ui_imgui/ui_imgui.h"
 
 #include <epoxy/gl.h>
@@ -40,7 +48,7 @@ ImFont* g_bold = nullptr;
 ImGuiContext* g_fontContext = nullptr;
 ImGuiContext* g_textureContext = nullptr;
 
-// ------------------------------------------------------------ glyph set
+// [SECTION] glyph set
 
 // The 2,350 Hangul syllables of KS X 1001 (everyday Korean), through the
 // EUC-KR code table.
@@ -113,7 +121,7 @@ const ImWchar* GlyphRanges() {
     return ranges.Data;
 }
 
-// -------------------------------------------------------------- textures
+// [SECTION] textures
 
 struct PictureTexture {
     std::weak_ptr<const Sprite> sprite;
@@ -170,7 +178,7 @@ void PurgeTextures() {
     }
 }
 
-// ------------------------------------------------------------ glyph atlas
+// [SECTION] glyph atlas
 
 // Glyphs rasterised at the size they are drawn at, packed on shelves into
 // pages of one texture each. Sizes are kept to a quarter pixel up to 64 px and
@@ -313,7 +321,7 @@ GlyphAtlas& Atlas() {
     return atlas;
 }
 
-// -------------------------------------------------------------- geometry
+// [SECTION] geometry
 
 struct Mapper {
     float fsx = 1, fsy = 1, height = 0;
@@ -501,6 +509,8 @@ void DrawShape(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
     }
 }
 
+// [SECTION] texts
+
 // A line drawn with glyphs rasterised at its pixel size, each on whole
 // pixels: the outline pass (every glyph grown by the outline width) first,
 // then the fill over it. False when the fonts are not there.
@@ -573,6 +583,8 @@ void DrawText(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
 }
 
 }  // namespace
+
+// [SECTION] fonts, drawing and set-up
 
 ImFont* RegularFont() { return g_regular; }
 ImFont* BoldFont() { return g_bold; }

@@ -282,12 +282,14 @@ GameObject* BuildCatModel(Transform* parent, int variant) {
     driver->head = head->transform();
     // Legs hang from hips inside the torso: the top of each leg stays inside
     // it through the whole stride and the jump's tuck.
-    static const std::shared_ptr<Mesh> leg = Mesh::Capsule(0.08f, 0.42f, 6, 4);
+    // Front and back legs have a mesh each: a mesh drawn at most twice in a
+    // frame is merged with the cat's other parts into one draw.
+    static const std::shared_ptr<Mesh> legs[2] = {Mesh::Capsule(0.08f, 0.42f, 6, 4), Mesh::Capsule(0.08f, 0.42f, 6, 4)};
     const Vector3 legPos[4] = {{-0.16f, -0.1f, 0.3f}, {0.16f, -0.1f, 0.3f}, {-0.16f, -0.1f, -0.29f}, {0.16f, -0.1f, -0.29f}};
     for (int i = 0; i < 4; ++i) {
         GameObject* hip = GameObject::Create("Leg", body->transform());
         hip->transform()->SetLocalPosition(legPos[i]);
-        Part(hip->transform(), "Paw", leg, i % 2 ? look.body : look.accent, {0, -0.14f, 0});
+        Part(hip->transform(), "Paw", legs[i / 2], i % 2 ? look.body : look.accent, {0, -0.14f, 0});
         driver->legs[i] = hip->transform();
     }
     GameObject* tail = GameObject::Create("Tail", body->transform());
