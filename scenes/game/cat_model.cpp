@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/render/matrix.h"
@@ -128,7 +129,7 @@ namespace {
 struct Ring {
     float z, y, hw, hh;
 };
-constexpr int kSides = 8;  // faces around a ring; face 0 is the underside, 4 the top
+constexpr int kSides = 8;  // faces around a ring; face 0 is the underside, 4 the top (the caps list 8 points)
 
 // A point of a ring: a rounded square (superellipse) through 8 corners offset
 // half a face, so the loft has a flat underside, top and flanks.
@@ -140,16 +141,22 @@ Vector3 RingPoint(const Ring& r, int k) {
     return {r.hw * x, r.y + r.hh * y, r.z};
 }
 
-void AddTriangle(Mesh& m, Vector3 a, Vector3 b, Vector3 c, Color col, Vector3 inside) {
-    // Faces point away from the part's axis (the winding of the mesh builders).
-    Vector3 n = Vector3::Cross(b - a, c - a);
-    if (Vector3::Dot(n, (a + b + c) * (1.f / 3.f) - inside) < 0) std::swap(b, c);
+// A flat-coloured polygon (a quad or a fan around its first point), facing
+// away from the part's axis (the winding of the mesh builders).
+void AddFace(Mesh& m, std::initializer_list<Vector3> points, Color col, Vector3 inside) {
+    const Vector3* p = points.begin();
+    const size_t n = points.size();
+    Vector3 normal = Vector3::Cross(p[1] - p[0], p[2] - p[0]);
+    bool flip = Vector3::Dot(normal, (p[0] + p[1] + p[2]) * (1.f / 3.f) - inside) < 0;
     auto base = static_cast<std::uint32_t>(m.vertices.size());
-    for (Vector3 p : {a, b, c}) {
-        m.vertices.push_back(p);
+    for (Vector3 v : points) {
+        m.vertices.push_back(v);
         m.colors.push_back(col);
     }
-    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+    for (std::uint32_t k = 1; k + 1 < n; ++k) {
+        if (flip) m.indices.insert(m.indices.end(), {base, base + k + 1, base + k});
+        else m.indices.insert(m.indices.end(), {base, base + k, base + k + 1});
+    }
 }
 
 // Closed loft through the rings (capped at both ends), each face coloured by
@@ -158,20 +165,17 @@ template <typename ColourOf>
 void AddLoft(Mesh& m, const std::vector<Ring>& rings, ColourOf colour) {
     for (size_t b = 0; b + 1 < rings.size(); ++b) {
         Vector3 axis{0, (rings[b].y + rings[b + 1].y) * 0.5f, (rings[b].z + rings[b + 1].z) * 0.5f};
-        for (int j = 0; j < kSides; ++j) {
-            Vector3 p0 = RingPoint(rings[b], j), p1 = RingPoint(rings[b], j + 1);
-            Vector3 q0 = RingPoint(rings[b + 1], j), q1 = RingPoint(rings[b + 1], j + 1);
-            Color c = colour(j, static_cast<int>(b));
-            AddTriangle(m, p0, p1, q1, c, axis);
-            AddTriangle(m, p0, q1, q0, c, axis);
-        }
+        for (int j = 0; j < kSides; ++j)
+            AddFace(m, {RingPoint(rings[b], j), RingPoint(rings[b], j + 1), RingPoint(rings[b + 1], j + 1), RingPoint(rings[b + 1], j)},
+                    colour(j, static_cast<int>(b)), axis);
     }
     for (size_t end : {size_t{0}, rings.size() - 1}) {
         const Ring& r = rings[end];
-        Vector3 centre{0, r.y, r.z};
         Vector3 inside{0, r.y, end == 0 ? r.z + 1.f : r.z - 1.f};
         Color c = colour(-1, end == 0 ? -1 : static_cast<int>(rings.size()));
-        for (int j = 0; j < kSides; ++j) AddTriangle(m, centre, RingPoint(r, j), RingPoint(r, j + 1), c, inside);
+        AddFace(m, {RingPoint(r, 0), RingPoint(r, 1), RingPoint(r, 2), RingPoint(r, 3), RingPoint(r, 4), RingPoint(r, 5),
+                    RingPoint(r, 6), RingPoint(r, 7)},
+                c, inside);
     }
 }
 

@@ -187,10 +187,13 @@ TEST_F(CatModelTest, EveryCatKeepsToItsTriangleBudget) {
         GameObject* cat = Scenes::BuildCatModel(root_->transform(), variant);
         std::vector<MeshRenderer*> all;
         cat->GetComponentsInChildren(all, false);
-        int triangles = 0;
-        for (MeshRenderer* r : all) triangles += r->mesh->triangleCount();
+        int triangles = 0, vertices = 0;
+        for (MeshRenderer* r : all) {
+            triangles += r->mesh->triangleCount();
+            vertices += r->mesh->vertexCount();
+        }
         EXPECT_LE(triangles, 1000) << "cat " << variant;
-        std::printf("cat %d: %d triangles in %zu parts\n", variant, triangles, all.size());
+        std::printf("cat %d: %d triangles, %d vertices in %zu parts\n", variant, triangles, vertices, all.size());
         EXPECT_GT(triangles, 200) << "cat " << variant;
         Destroy(cat);
     }
