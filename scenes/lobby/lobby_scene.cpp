@@ -230,7 +230,8 @@ void BuildTitle(MainSceneUI* ui, Transform* safe, const std::shared_ptr<AudioCli
     Image* touch = CreateImage(bottom->transform(), "Touch", Sprite::RoundedRect(45), Color::white(), {460, 90});
     touch->raycastTarget = false;
     RT(touch)->Place({0.5f, 0}, {0, 210}, {460, 90});
-    Image* touchBg = CreateImage(touch->transform(), "Pill", Sprite::RoundedRect(45), Color{0.3f, 0.2f, 0.14f, 0.55f},
+    // Dark enough for the white prompt to keep 3:1 at the pulse's brightest.
+    Image* touchBg = CreateImage(touch->transform(), "Pill", Sprite::RoundedRect(45), Color{0.3f, 0.2f, 0.14f, 0.72f},
                                  {460, 90});
     touchBg->raycastTarget = false;
     RT(touchBg)->Stretch();

@@ -319,6 +319,10 @@ TEST_F(LobbyRenderTest, EachLobbyScreenAndTheDecoratedCatsRunLookAsTheyShould) {
         EXPECT_GE(ContrastRatio(p.Mean(70, 290, 77, 330), scene), 3.0) << "the logo against the scene";
         EXPECT_GE(ContrastRatio(rim, plate), 3.0) << "the name's outline against the plate";
         EXPECT_GE(ContrastRatio(Color::white(), rim), 3.0) << "the name against its outline";
+        // The white touch prompt on its pill (large text: 3:1), the pill
+        // measured left of the words, where it pulses.
+        EXPECT_GT(p.Share(200, 1000, 520, 1050, white), 0.05);
+        EXPECT_GE(ContrastRatio(Color::white(), p.Mean(140, 1012, 165, 1038)), 3.0) << "the touch prompt";
     }
     {  // The main screen: the orange start button, the white tab bar, the cat in the middle.
         Picture p;
