@@ -40,27 +40,36 @@ void LoadingUI::TurnTo(bool to, std::function<void()> onEnd) {
     if (tmp) tmp->SetAlpha(start);
     gameObject()->SetActive(true);
     platform::Weak<LoadingUI> self(this);
+    // In real time: the cover also comes up over a paused run (time scale 0)
+    // and keeps its pace under a slowed one.
     if (to) {
-        if (cg) ui::Fade(cg, end, 0.33f);
+        if (cg) ui::Fade(cg, end, 0.33f).SetUpdate(true);
         if (sg)
-            ui::Fade(sg, end, 0.2f).SetDelay(0.1f).OnComplete([onEnd] {
+            ui::Fade(sg, end, 0.2f).SetDelay(0.1f).SetUpdate(true).OnComplete([onEnd] {
                 if (onEnd) onEnd();
             });
         else if (onEnd)
-            Tween::DelayedCall(0.3f, onEnd);
-        if (tmp) ui::Fade(tmp, end, 0.33f);
+            Tween::DelayedCall(0.3f, onEnd).SetUpdate(true);
+        if (tmp) ui::Fade(tmp, end, 0.33f).SetUpdate(true);
     } else {
         auto finish = [self, onEnd] {
             if (onEnd) onEnd();
             if (LoadingUI* l = self.get()) l->gameObject()->SetActive(false);
         };
         if (cg)
-            ui::Fade(cg, end, 0.33f).SetDelay(0.1f).OnComplete(finish);
+            ui::Fade(cg, end, 0.33f).SetDelay(0.1f).SetUpdate(true).OnComplete(finish);
         else
-            Tween::DelayedCall(0.43f, finish);
-        if (sg) ui::Fade(sg, end, 0.2f);
-        if (tmp) ui::Fade(tmp, end, 0.33f).SetDelay(0.1f);
+            Tween::DelayedCall(0.43f, finish).SetUpdate(true);
+        if (sg) ui::Fade(sg, end, 0.2f).SetUpdate(true);
+        if (tmp) ui::Fade(tmp, end, 0.33f).SetDelay(0.1f).SetUpdate(true);
     }
+}
+
+bool LoadingUI::RevealIfShown() {
+    LoadingUI* l = instance.get();
+    if (!l || !l->gameObject()->activeSelf()) return false;
+    l->TurnTo(false);
+    return true;
 }
 
 void LoadingUI::RemapReferences(const platform::Remapper& m) {

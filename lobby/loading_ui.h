@@ -7,7 +7,8 @@
 // graphic over 0.2 s after 0.1 s (onEnd when it is up), the text over 0.33 s.
 // TurnTo(false, onEnd) fades it out: the group over 0.33 s after 0.1 s (then
 // onEnd, then the cover hides), the graphic over 0.2 s, the text over 0.33 s
-// after 0.1 s. A new TurnTo stops the fades of the previous one.
+// after 0.1 s. A new TurnTo stops the fades of the previous one. The fades
+// run in real time, whatever the time scale.
 #include <functional>
 
 #include "platform/core/game_object.h"
@@ -32,6 +33,9 @@ public:
     // Null (with an error in the log) if the template is missing.
     static LoadingUI* GetInstance();
     void TurnTo(bool to, std::function<void()> onEnd = {});
+    // A scene that opens under the cover (back from a run) fades it out;
+    // false when no cover is up.
+    static bool RevealIfShown();
 
     void RemapReferences(const platform::Remapper& m) override;
 };

@@ -138,6 +138,7 @@ void MainSceneUI::Start() {
 
     lastUI = isAlreadyShownTitle ? UIEnum::Main : UIEnum::Title;
     SwitchUI(lastUI, false);
+    LoadingUI::RevealIfShown();  // back from a run: the cover fades out over the lobby
     if (introUI) introUI->gameObject()->SetActive(false);
     if (isAlreadyShownTitle) OnMainUIEnter();
     if (!isIntroShown) {

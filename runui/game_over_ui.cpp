@@ -137,10 +137,23 @@ void GameOverUI::OnRestartClicked() {
 }
 
 void GameOverUI::OnGotoMainClicked() {
-    gameObject()->SetActive(false);
+    if (restartPending_ || leavePending_) return;  // the cover is already on its way
     if (GameManager_InGame* gm = GameManager_InGame::instance) {
         gm->SaveCurrentRecord();
-        gm->GotoMainScene();
+        // As for a restart: the panel stays until the loading cover is up,
+        // then the lobby opens under the cover and fades it out.
+        leavePending_ = true;
+        platform::Weak<GameManager_InGame> session(gm);
+        platform::Weak<GameOverUI> self(this);
+        RunServices::Get().LoadingTurnTo(1, [session, self] {
+            if (GameOverUI* me = self.get()) {
+                me->leavePending_ = false;
+                me->gameObject()->SetActive(false);
+            }
+            if (GameManager_InGame* g = session.get()) g->GotoMainScene();
+        });
+    } else {
+        gameObject()->SetActive(false);
     }
     onGameOverMessage.Invoke("GOTO_MAIN");
     onGameOverRestartCount.Invoke(restartCount);

@@ -79,6 +79,7 @@ public:
 
 private:
     bool restartPending_ = false;
+    bool leavePending_ = false;  // on the way to the lobby, under the cover
     platform::Routine ContinueAfterAd();
     void PlayTitle();
 };

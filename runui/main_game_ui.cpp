@@ -335,9 +335,17 @@ void MainGameUI::OnRestartClicked() {
 
 void MainGameUI::OnGotoMainClicked() {
     GameManager_InGame* gm = GameManager_InGame::instance;
-    if (!gm) return;
+    if (!gm || leaving_) return;
     gm->SaveCurrentRecord();
-    gm->GotoMainScene();
+    // The paused run stays under the loading cover as it fades in (in real
+    // time), then the lobby opens under the cover and fades it out.
+    leaving_ = true;
+    platform::Weak<GameManager_InGame> session(gm);
+    platform::Weak<MainGameUI> self(this);
+    RunServices::Get().LoadingTurnTo(1, [session, self] {
+        if (MainGameUI* me = self.get()) me->leaving_ = false;
+        if (GameManager_InGame* g = session.get()) g->GotoMainScene();
+    });
 }
 
 void MainGameUI::OpenOptionPopup() {

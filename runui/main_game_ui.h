@@ -152,6 +152,7 @@ private:
     platform::EventSubscription controlTypeChanged_;
     platform::EventSubscription buttonPosChanged_;
     bool poolReady_ = false;
+    bool leaving_ = false;  // on the way to the lobby, under the cover
 };
 
 }  // namespace Mewlark

@@ -1,3 +1,11 @@
+// Index of this file:
+// [SECTION] glyph set
+// [SECTION] textures
+// [SECTION] glyph atlas
+// [SECTION] geometry
+// [SECTION] texts
+// [SECTION] fonts, drawing and set-up
+
 #include "platform/ui_imgui/ui_imgui.h"
 
 #include <epoxy/gl.h>
@@ -12,10 +20,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/base/config.h"
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/core/screen.h"
 #include "platform/render_gl/window.h"
 #include "platform/ui/canvas.h"
@@ -23,6 +33,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/text.h"
+#include "platform/ui_imgui/glyph_rasterizer.h"
 
 namespace platform::ui {
 namespace {
@@ -37,7 +48,7 @@ ImFont* g_bold = nullptr;
 ImGuiContext* g_fontContext = nullptr;
 ImGuiContext* g_textureContext = nullptr;
 
-// ------------------------------------------------------------ glyph set
+// [SECTION] glyph set
 
 // The 2,350 Hangul syllables of KS X 1001 (everyday Korean), through the
 // EUC-KR code table.
@@ -110,7 +121,7 @@ const ImWchar* GlyphRanges() {
     return ranges.Data;
 }
 
-// -------------------------------------------------------------- textures
+// [SECTION] textures
 
 struct PictureTexture {
     std::weak_ptr<const Sprite> sprite;
@@ -167,7 +178,150 @@ void PurgeTextures() {
     }
 }
 
-// -------------------------------------------------------------- geometry
+// [SECTION] glyph atlas
+
+// Glyphs rasterised at the size they are drawn at, packed on shelves into
+// pages of one texture each. Sizes are kept to a quarter pixel up to 64 px and
+// to whole pixels above, so a text that grows frame by frame (a countdown
+// digit popping in) makes a bounded number of glyphs; when more pages than
+// kMaxPages fill up, the next frame starts the pages over.
+class GlyphAtlas {
+public:
+    static constexpr int kPageSize = 2048;
+    static constexpr size_t kMaxPages = 2;
+    struct Glyph {
+        GLuint texture = 0;
+        int width = 0, height = 0, left = 0, top = 0;
+        ImVec2 uv0, uv1;
+    };
+
+    GlyphRasterizer& rasterizer() { return raster_; }
+
+    static float QuantizePx(float px) {
+        px = std::min(px, GlyphRasterizer::kMaxPx);
+        return px <= 64 ? std::round(px * 4) / 4 : std::round(px);
+    }
+
+    // Called before a frame's texts: starts over when the pages overflowed,
+    // or forgets everything when the GL context changed.
+    void BeginFrame(bool contextChanged) {
+        if (contextChanged) {
+            pages_.clear();  // the textures went with their context
+            glyphs_.clear();
+            overflow_ = false;
+        }
+        if (!overflow_) return;
+        glyphs_.clear();
+        while (pages_.size() > kMaxPages) {
+            glDeleteTextures(1, &pages_.back().texture);
+            pages_.pop_back();
+        }
+        for (Page& p : pages_) p.x = p.y = p.shelf = 0;
+        overflow_ = false;
+    }
+
+    void Release() {
+        for (Page& p : pages_) glDeleteTextures(1, &p.texture);
+        pages_.clear();
+        glyphs_.clear();
+    }
+
+    const Glyph* Get(char32_t cp, float px, bool bold, float outlinePx) {
+        auto sizeQ = static_cast<std::uint64_t>(std::lround(px * 4));
+        auto outlineQ = static_cast<std::uint64_t>(std::clamp(std::lround(outlinePx * 4), 0L, 1023L));
+        std::uint64_t key = (static_cast<std::uint64_t>(cp) & 0x1FFFFF) | (bold ? 1ull << 21 : 0) | sizeQ << 22 |
+                            outlineQ << 36;
+        auto it = glyphs_.find(key);
+        if (it != glyphs_.end()) return &it->second;
+        GlyphBitmap bmp;
+        Glyph g;
+        if (raster_.Render(cp, px, bold, static_cast<float>(outlineQ) / 4, bmp) && bmp.width > 0 && bmp.height > 0 &&
+            bmp.width + 2 <= kPageSize && bmp.height + 2 <= kPageSize) {
+            auto [page, x, y] = Place(bmp.width + 2, bmp.height + 2);
+            Upload(page, x + 1, y + 1, bmp);
+            g.texture = page.texture;
+            g.width = bmp.width;
+            g.height = bmp.height;
+            g.left = bmp.left;
+            g.top = bmp.top;
+            float inv = 1.f / kPageSize;
+            g.uv0 = ImVec2(static_cast<float>(x + 1) * inv, static_cast<float>(y + 1) * inv);
+            g.uv1 = ImVec2(static_cast<float>(x + 1 + bmp.width) * inv, static_cast<float>(y + 1 + bmp.height) * inv);
+        }
+        return &(glyphs_[key] = g);
+    }
+
+private:
+    struct Page {
+        GLuint texture = 0;
+        int x = 0, y = 0, shelf = 0;  // the open shelf: its top, height and the next free column
+    };
+    struct Spot {
+        Page& page;
+        int x, y;
+    };
+
+    Spot Place(int w, int h) {
+        for (Page& p : pages_) {
+            if (p.x + w > kPageSize) {
+                p.y += p.shelf;
+                p.x = p.shelf = 0;
+            }
+            if (p.y + h <= kPageSize) {
+                Spot s{p, p.x, p.y};
+                p.x += w;
+                p.shelf = std::max(p.shelf, h);
+                return s;
+            }
+        }
+        Page p;
+        GLint prev = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
+        glGenTextures(1, &p.texture);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        std::vector<std::uint8_t> clear(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
+        pages_.push_back(p);
+        if (pages_.size() > kMaxPages) overflow_ = true;
+        Page& np = pages_.back();
+        np.x = w;
+        np.shelf = h;
+        return Spot{np, 0, 0};
+    }
+
+    void Upload(Page& p, int x, int y, const GlyphBitmap& b) {
+        rgba_.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height) * 4);
+        for (size_t i = 0; i < b.coverage.size(); ++i) {
+            rgba_[i * 4] = rgba_[i * 4 + 1] = rgba_[i * 4 + 2] = 255;
+            rgba_[i * 4 + 3] = b.coverage[i];
+        }
+        GLint prev = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
+    }
+
+    GlyphRasterizer raster_;
+    std::vector<Page> pages_;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    std::vector<std::uint8_t> rgba_;
+    bool overflow_ = false;
+};
+
+GlyphAtlas& Atlas() {
+    static GlyphAtlas atlas;
+    return atlas;
+}
+
+// [SECTION] geometry
 
 struct Mapper {
     float fsx = 1, fsy = 1, height = 0;
@@ -355,7 +509,55 @@ void DrawShape(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
     }
 }
 
+// [SECTION] texts
+
+// A line drawn with glyphs rasterised at its pixel size, each on whole
+// pixels: the outline pass (every glyph grown by the outline width) first,
+// then the fill over it. False when the fonts are not there.
+bool DrawCrispText(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
+    GlyphAtlas& atlas = Atlas();
+    GlyphRasterizer& raster = atlas.rasterizer();
+    if (!raster.ready() || g_fontContext != ImGui::GetCurrentContext()) return false;
+    float px = GlyphAtlas::QuantizePx(c.fontPx);
+    if (px < 1) return true;
+    bool outlined = c.outlinePx > 0 && c.outlineColor.a > 0;
+    float top = std::round(m.height - c.textPos.y);
+    float baseline = top + raster.Ascent(px, c.bold);
+    ImU32 fill = ToU32(c.Final());
+    ImU32 ring = 0;
+    if (outlined) {
+        Color oc = c.outlineColor;
+        oc.a *= c.color.a;
+        ring = ToU32(Grayed(oc, c.grayscale));
+    }
+    for (int pass = outlined ? 0 : 1; pass < 2; ++pass) {
+        float pen = c.textPos.x;
+        for (size_t i = 0; i < c.text.size();) {
+            char32_t cp = Utf8Next(c.text, i);
+            const GlyphAtlas::Glyph* g = atlas.Get(cp, px, c.bold, pass == 0 ? c.outlinePx : 0);
+            if (g && g->texture) {
+                float x = std::round(pen) + static_cast<float>(g->left);
+                float y = baseline - static_cast<float>(g->top);
+                dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(g->texture)),
+                             ImVec2(x / m.fsx, y / m.fsy),
+                             ImVec2((x + static_cast<float>(g->width)) / m.fsx, (y + static_cast<float>(g->height)) / m.fsy),
+                             g->uv0, g->uv1, pass == 0 ? ring : fill);
+            }
+            pen += raster.Advance(cp, c.fontPx, c.bold);
+        }
+    }
+    return true;
+}
+
 void DrawText(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
+    if (!c.text.empty() && DrawCrispText(dl, m, c)) {
+        if (c.caret && std::fmod(ImGui::GetTime(), 1.0) < 0.55) {
+            float px = c.fontPx / m.fsy;
+            ImVec2 top = m(c.caretPos);
+            dl->AddLine(ImVec2(top.x + 2, top.y), ImVec2(top.x + 2, top.y + px), ToU32(c.Final()), std::max(1.f, px / 16));
+        }
+        return;
+    }
     bool ours = g_fontContext == ImGui::GetCurrentContext();
     ImFont* font = ours && c.bold && g_bold ? g_bold : (ours && g_regular ? g_regular : ImGui::GetFont());
     float px = c.fontPx / m.fsy;
@@ -381,6 +583,8 @@ void DrawText(ImDrawList* dl, const Mapper& m, const DrawCommand& c) {
 }
 
 }  // namespace
+
+// [SECTION] fonts, drawing and set-up
 
 ImFont* RegularFont() { return g_regular; }
 ImFont* BoldFont() { return g_bold; }
@@ -408,9 +612,11 @@ bool AddGameFonts(float pixelSize) {
     io.Fonts->Build();
     // Layouts measure with the glyphs that will be drawn.
     g_fontContext = ImGui::GetCurrentContext();
+    Atlas().rasterizer().Open(kRegularFont, kBoldFont);
     TextMetrics::SetAdvanceFunction([](char32_t cp, float size, bool bold) {
         if (!g_fontContext || ImGui::GetCurrentContext() != g_fontContext)
             return TextMetrics::EstimatedAdvance(cp, size, bold);
+        if (Atlas().rasterizer().ready()) return Atlas().rasterizer().Advance(cp, size, bold);
         ImFont* f = bold ? g_bold : g_regular;
         float adv = cp <= 0xFFFF ? f->GetCharAdvance(static_cast<ImWchar>(cp)) : f->FallbackAdvanceX;
         return adv * size / f->FontSize;
@@ -438,10 +644,12 @@ void DrawCommands(ImDrawList* dl, const std::vector<DrawCommand>& cmds) {
 }
 
 void DrawAll(ImDrawList* dl) {
-    if (ImGui::GetCurrentContext() != g_textureContext) {
+    bool contextChanged = ImGui::GetCurrentContext() != g_textureContext;
+    if (contextChanged) {
         Textures().clear();  // made in a GL context that is gone
         g_textureContext = ImGui::GetCurrentContext();
     }
+    Atlas().BeginFrame(contextChanged);
     Canvas::ForceUpdateCanvases();
     DrawBuilder b;
     BuildDrawList(b);
@@ -455,6 +663,7 @@ void ReleaseTextures() {
         glDeleteTextures(2, ids);
     }
     Textures().clear();
+    Atlas().Release();
 }
 
 void InstallImGuiDrawing() {
@@ -463,6 +672,12 @@ void InstallImGuiDrawing() {
     done = true;
     Canvas::updateOnRender = false;  // DrawAll updates them just before drawing
     Window::onImGuiSetup.Subscribe([] { AddGameFonts(); });
+    // Textures go with the window's GL context: free them while it exists,
+    // and start over in the next window (its context may reuse the address).
+    Window::onImGuiShutdown.Subscribe([] {
+        ReleaseTextures();
+        g_textureContext = nullptr;
+    });
     Window::onImGuiDraw.Subscribe([] {
         ImGuiIO& io = ImGui::GetIO();
         if (!io.InputQueueCharacters.empty()) {

@@ -4,8 +4,10 @@
 // InstallImGuiDrawing() hooks the window: at ImGui set-up it adds the game's
 // fonts (NanumGothic regular and bold from fonts-nanum, with the Korean
 // syllables of KS X 1001 and every character found in the shipped data) and
-// hands their glyph advances to TextMetrics, so layouts measure text as it is
-// drawn; each frame it passes the window's text input to the focused input
+// hands the glyph advances to TextMetrics, so layouts measure text as it is
+// drawn; canvas texts are drawn with glyphs rasterised by FreeType at the
+// pixel size they are shown at, outlines as hard-edged grown glyphs (see
+// glyph_rasterizer.h); each frame it passes the window's text input to the focused input
 // field and draws every canvas into ImGui's background draw list (over the 3D
 // scene, under any ImGui debug window).
 #include <vector>

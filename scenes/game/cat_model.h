@@ -1,5 +1,6 @@
 #pragma once
-// The cat: ten colour variants with markings, built from low-poly parts, and
+// The cat: ten colour variants with markings, a one-piece low-poly torso and
+// head (markings are faces of the body) with legs and tail sunk into them, and
 // its animator (integer "CharState", float "MoveX", triggers "Jump" and
 // "CancelJump", layer 1 with the state "Jump") driving a procedural run,
 // jump, idle and game-over pose.

@@ -45,6 +45,7 @@
 #include "scenes/lobby/lobby_cat.h"
 #include "scenes/lobby/lobby_intro.h"
 #include "scenes/lobby/lobby_world.h"
+#include "scenes/lobby/title_logo.h"
 #include "scenes/popups/popup_look.h"
 #include "scenes/popups/popup_templates.h"
 #include "scenes/runui/hud_icons.h"
@@ -219,17 +220,8 @@ void BuildTitle(MainSceneUI* ui, Transform* safe, const std::shared_ptr<AudioCli
     GameObject* top = Group(root->transform(), "LogoGroup");
     auto* topMove = top->AddComponent<UIMove>();
     topMove->moveDir = UIMove::MoveTo::Up;
-    Image* logo = CreatePanel(top->transform(), "Logo", {560, 300}, Color{1, 0.97f, 0.9f, 0.94f}, 60);
-    logo->raycastTarget = false;
-    RT(logo)->Place({0.5f, 1}, {0, -150}, {560, 300});
-    Image* paw = Picture(logo->transform(), "Paw", Sprite::Icon("paw"), {110, 110});
-    RT(paw)->Place({0.5f, 1}, {0, 30}, {110, 110});
-    Text* name = Label(logo->transform(), "Name", "Mewlark", 112, Palette::White, TextAlignment::Center, {540, 140}, 7);
-    name->outlineColor = Color::FromRGB(0xE0762F);
-    RT(name)->Place({0.5f, 0.5f}, {0, 10}, {540, 140});
-    Text* sub = Label(logo->transform(), "Subtitle", "고양이 구조대의 대모험", 38, Color::FromRGB(0xC46A3A),
-                      TextAlignment::Center, {520, 56});
-    RT(sub)->Place({0.5f, 0}, {0, 34}, {520, 56});
+    Image* logo = BuildTitleLogo(top->transform());
+    RT(logo)->Place({0.5f, 1}, {0, -130}, {600, 330});
     title->titleImg = logo;
 
     GameObject* bottom = Group(root->transform(), "TouchGroup");
@@ -238,7 +230,8 @@ void BuildTitle(MainSceneUI* ui, Transform* safe, const std::shared_ptr<AudioCli
     Image* touch = CreateImage(bottom->transform(), "Touch", Sprite::RoundedRect(45), Color::white(), {460, 90});
     touch->raycastTarget = false;
     RT(touch)->Place({0.5f, 0}, {0, 210}, {460, 90});
-    Image* touchBg = CreateImage(touch->transform(), "Pill", Sprite::RoundedRect(45), Color{0.3f, 0.2f, 0.14f, 0.55f},
+    // Dark enough for the white prompt to keep 3:1 at the pulse's brightest.
+    Image* touchBg = CreateImage(touch->transform(), "Pill", Sprite::RoundedRect(45), Color{0.3f, 0.2f, 0.14f, 0.72f},
                                  {460, 90});
     touchBg->raycastTarget = false;
     RT(touchBg)->Stretch();

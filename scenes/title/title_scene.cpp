@@ -12,6 +12,7 @@
 #include "platform/ui/safe_area.h"
 #include "platform/ui/ui_factory.h"
 #include "run/run_services.h"
+#include "scenes/lobby/title_logo.h"
 #include "scenes/popups/popup_look.h"
 #include "scenes/popups/popup_templates.h"
 
@@ -41,6 +42,7 @@ void TitleSceneUI::Start() {
     }
     PopupManager::GetInstance()->InitPopupParent(popupParent);
     AdsManager::Init();
+    LoadingUI::RevealIfShown();  // back from a run: the cover fades out over the title
 
     RunServices& rs = RunServices::Get();
     if (maxRecord) maxRecord->SetN0(static_cast<long long>(rs.MaxMoveRecord()), " m");
@@ -129,19 +131,9 @@ void BuildTitleScene() {
     counter("fish", -24, title->fishText);
     counter("goldfish", -108, title->goldFishText);
 
-    // The title.
-    Image* badge = CreateImage(st, "Badge", Sprite::Circle(), Color::FromRGB(0xFFE2B8), {300, 300});
-    badge->raycastTarget = false;
-    RectTransform::Of(badge->gameObject())->Place({0.5f, 0.5f}, {0, 250}, {300, 300});
-    Image* cat = CreateImage(badge->transform(), "Cat", Sprite::Icon("cat"), Color::white(), {220, 220});
-    cat->raycastTarget = false;
-    RectTransform::Of(cat->gameObject())->Place({0.5f, 0.5f}, {0, 0}, {220, 220});
-    Text* name = CreateText(st, "Title", "Mewlark", 120, Palette::White, TextAlignment::Center, {700, 150});
-    name->bold = true;
-    name->wordWrap = false;
-    name->outlineColor = Color::FromRGB(0xD9712B);
-    name->outlineWidth = 6;
-    RectTransform::Of(name->gameObject())->Place({0.5f, 0.5f}, {0, 20}, {700, 150});
+    // The title: the logo.
+    Image* logo = Scenes::BuildTitleLogo(st);
+    RectTransform::Of(logo->gameObject())->Place({0.5f, 0.5f}, {0, 200}, {600, 330});
 
     // Best distance.
     Image* card = CreatePanel(st, "Record", {420, 130}, Palette::Panel, 36);

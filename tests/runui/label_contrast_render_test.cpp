@@ -14,12 +14,14 @@
 
 #include "tests/support/skip.h"
 #include "platform/core/app.h"
+#include "platform/input/input.h"
 #include "platform/render_gl/window.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui_imgui/ui_imgui.h"
 #include "runui/game_over_ui.h"
+#include "runui/pause_ui.h"
 #include "tests/runui/run_hud_fixture.h"
 
 namespace Mewlark {
@@ -144,8 +146,10 @@ TEST(LabelContrastRender, EveryRunButtonLabelStandsOutFromItsButton) {
 
     std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
-    // Three screens: the run with its controls, the continue offer, the restart choice.
-    const char* names[] = {"run_buttons_play.png", "run_buttons_continue.png", "run_buttons_restart.png"};
+    // Four screens: the run with its controls, the pause menu, the continue
+    // offer, the restart choice.
+    const char* names[] = {"run_buttons_play.png", "run_buttons_pause.png", "run_buttons_continue.png",
+                           "run_buttons_restart.png"};
     std::vector<Measured> all;
     WindowOptions opts;
     opts.width = 720;
@@ -158,6 +162,16 @@ TEST(LabelContrastRender, EveryRunButtonLabelStandsOutFromItsButton) {
                               GameManager_InGame* gm = GameManager_InGame::instance;
                               auto* hud = gm ? dynamic_cast<MainGameUI*>(gm->mainUI) : nullptr;
                               if (!gm || !hud || (stage == 0 && !gm->isGameStart)) return;
+                              // Another window on the shared display may take the focus, which
+                              // pauses the run as a phone app sent to the background would and
+                              // puts the pause menu over the controls: take the focus back,
+                              // resume, and let the screen settle again.
+                              Input::FeedFocus(true);
+                              if (stage == 0 && hud->isPaused()) {
+                                  hud->pauseUI->OnResume(true);
+                                  since = 0;
+                                  return;
+                              }
                               if (++since < 150) return;  // fades and pops settle
                               Window* w = Window::current();
                               if (!w) return;
@@ -168,22 +182,27 @@ TEST(LabelContrastRender, EveryRunButtonLabelStandsOutFromItsButton) {
                               if (LoadShot(path, shot))
                                   for (const Measured& m : MeasureLabels(shot)) all.push_back(m);
                               since = 0;
-                              if (stage == 0) gm->GameOver();
-                              if (stage == 1 && hud->gameOverUI) hud->gameOverUI->OnNoContinueClicked();
-                              if (++stage == 3) App::Quit();
+                              if (stage == 0) hud->OnPause();
+                              if (stage == 1) {
+                                  hud->pauseUI->OnResume(true);
+                                  gm->GameOver();
+                              }
+                              if (stage == 2 && hud->gameOverUI) hud->gameOverUI->OnNoContinueClicked();
+                              if (++stage == 4) App::Quit();
                           }),
               0);
     RunServices::Install(nullptr);
     AdsManager::SetNetwork(nullptr);
-    ASSERT_EQ(stage, 3);
+    ASSERT_EQ(stage, 4);
     std::map<std::string, int> seen;
     for (const Measured& m : all) {
         ++seen[m.label];
         EXPECT_GE(m.ratio, m.needed) << "\"" << m.label << "\" at " << m.ratio << ":1";
     }
-    // The game-over screens were found and measured. (On a two-core machine
-    // the jump label showed no ink on any of the three screens, for a reason
-    // not yet found, so it is measured wherever it shows, not required.)
+    // The run's jump button, the pause menu and the game-over screens were
+    // found and measured.
+    EXPECT_GT(seen["점프"], 0);
+    EXPECT_GT(seen["계속하기"], 0);
     EXPECT_GT(seen["다시 하기"], 0);
     EXPECT_GT(all.size(), 2u);
 }

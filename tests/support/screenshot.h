@@ -4,6 +4,8 @@
 // pixels back (top-left origin) to check what a player would see.
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,9 +30,30 @@ struct Picture {
             for (int x = x0; x < x1; ++x, ++all) hit += pred(At(x, y)) ? 1 : 0;
         return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
     }
+    // Mean colour of a box (top-left origin).
+    platform::Color Mean(int x0, int y0, int x1, int y1) const {
+        double r = 0, g = 0, b = 0;
+        long n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++n) {
+                platform::Color c = At(x, y);
+                r += c.r, g += c.g, b += c.b;
+            }
+        if (!n) return platform::Color::black();
+        return {static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n), 1};
+    }
 };
 
 inline float Luma(platform::Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+// Contrast of two colours as text legibility measures it (relative
+// luminance): 4.5 for small text, 3 for large.
+inline double ContrastRatio(platform::Color a, platform::Color b) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto lum = [&](platform::Color c) { return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b); };
+    double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Reads a PNG (or any picture stb reads) as RGB. False when it can't.
 inline bool LoadPicture(const std::string& path, Picture& pic) {

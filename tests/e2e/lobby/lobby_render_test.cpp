@@ -37,6 +37,7 @@
 #include "run/player_controller.h"
 #include "run/run_services.h"
 #include "playerdata/player_data_run_services.h"
+#include "scenes/lobby/title_logo.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/lobby/lobby_scene.h"
 #include "scenes/popups/popup_templates.h"
@@ -48,8 +49,9 @@ namespace {
 
 using namespace platform;
 
-using testsupport::Picture;
+using testsupport::ContrastRatio;
 using testsupport::Luma;
+using testsupport::Picture;
 
 // The game's orange: the buttons' primary colour, or the lighter orange of
 // art that is not a button.
@@ -256,11 +258,29 @@ TEST_F(LobbyRenderTest, EachLobbyScreenAndTheDecoratedCatsRunLookAsTheyShould) {
         EXPECT_GT(p.Share(0, 0, 720, 60, [](Color c) { return Luma(c) < 0.2f; }), 0.6);
         EXPECT_GT(p.Share(60, 1060, 660, 1200, [](Color c) { return Luma(c) > 0.85f; }), 0.03);
     }
-    {  // The title: the orange name on its light badge, the cats' clearing, the touch pill.
+    {  // The title: the logo, an orange plate with a dark rim and the white
+       // name outlined in the rim's colour, standing out from the scene
+       // behind it (3:1 for its shape and for its large letters). The logo
+       // bobs up to 50 px, so each box is where that part is in any bob.
         Picture p;
         shot("lobby_title", p);
-        EXPECT_GT(p.Share(160, 240, 560, 360, Orange), 0.04);
-        EXPECT_GT(p.Share(80, 180, 640, 420, [](Color c) { return Luma(c) > 0.85f; }), 0.4);
+        const Color rim = Scenes::TitleLogoLook::Rim;
+        auto nearRim = [rim](Color c) {
+            return std::fabs(c.r - rim.r) < 0.08f && std::fabs(c.g - rim.g) < 0.08f && std::fabs(c.b - rim.b) < 0.08f;
+        };
+        auto white = [](Color c) { return c.r > 0.95f && c.g > 0.95f && c.b > 0.95f; };
+        EXPECT_GT(p.Share(70, 290, 77, 330, nearRim), 0.9);   // the rim's left side
+        EXPECT_GT(p.Share(84, 290, 100, 330, Orange), 0.9);   // the plate inside it
+        EXPECT_GT(p.Share(160, 240, 560, 420, white), 0.08);  // the name's letters
+        EXPECT_GT(p.Share(160, 240, 560, 420, nearRim), 0.04);  // and their outline
+        Color scene = p.Mean(10, 290, 55, 330), plate = p.Mean(84, 290, 100, 330);
+        EXPECT_GE(ContrastRatio(p.Mean(70, 290, 77, 330), scene), 3.0) << "the logo against the scene";
+        EXPECT_GE(ContrastRatio(rim, plate), 3.0) << "the name's outline against the plate";
+        EXPECT_GE(ContrastRatio(Color::white(), rim), 3.0) << "the name against its outline";
+        // The white touch prompt on its pill (large text: 3:1), the pill
+        // measured left of the words, where it pulses.
+        EXPECT_GT(p.Share(200, 1000, 520, 1050, white), 0.05);
+        EXPECT_GE(ContrastRatio(Color::white(), p.Mean(140, 1012, 165, 1038)), 3.0) << "the touch prompt";
     }
     {  // The main screen: the orange start button, the white tab bar, the cat in the middle.
         Picture p;

@@ -103,10 +103,23 @@ TEST_F(TitleFixture, ARunStartedFromTheTitleReturnsToItAndItShowsTheNewRecord) {
     gm->GameOver();
     auto* hud = dynamic_cast<MainGameUI*>(gm->mainUI);
     ASSERT_NE(hud, nullptr);
+    // No hard cut: the run stays, under the cover as it fades in, until the
+    // cover is up; the title then opens under it and fades it out.
     hud->OnGotoMainClicked();
-    ASSERT_TRUE(h.FramesUntil([] { return SceneManager::GetActiveSceneIndex() == 0; }, 600));
-    h.Frame();
+    hud->OnGotoMainClicked();  // a second tap while the cover comes changes nothing
+    int framesUnderCover = 0;
+    while (SceneManager::GetActiveSceneIndex() != 0 && framesUnderCover < 600) {
+        h.Frame();
+        ++framesUnderCover;
+    }
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), 0);
+    EXPECT_GE(framesUnderCover, 16);  // the cover's 0.1 s delay and 0.2 s fade
     ASSERT_NE(Title(), nullptr);
+    EXPECT_TRUE(CoverUp());  // the title opened under the full cover
+    LoadingUI* cover = LoadingUI::instance.get();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(h.FramesUntil([cover] { return cover->cg && cover->cg->alpha < 0.99f; }, 30));  // fading out
+    EXPECT_TRUE(h.FramesUntil([cover] { return !cover->gameObject()->activeSelf(); }, 60));
     EXPECT_EQ(Title()->maxRecord->text, "1,500 m");
     EXPECT_FLOAT_EQ(Time::timeScale, 1);
     // And the title can start the next run.
