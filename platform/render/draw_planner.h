@@ -60,6 +60,7 @@ struct DrawBatch {
     int count = 0;                       // instances
     float nearest = 0;                   // distance of its nearest instance to the camera
     bool merged = false;                 // a chunk mesh (one instance, identity, white)
+    std::uint32_t lights = 0;            // bit i: lightSpheres[i] reaches one of its members
 };
 
 struct FrustumPlane {
@@ -76,6 +77,10 @@ public:
     bool merge = true;          // false: everything instanced (as before chunks)
     std::size_t maxMergedVertices = 20000;  // bigger meshes stay instanced
     int instancedFrom = 3;      // moving meshes with fewer copies in view are merged each frame
+    // Point lights to assign (centre, range; at most 32), set before Plan:
+    // each draw is told which of them reach one of its members' bounds, so
+    // a pixel pays only for the lights that can touch what it shows.
+    std::vector<Vector4> lightSpheres;
 
     DrawPlanner();
     ~DrawPlanner();
@@ -142,11 +147,14 @@ private:
         const Material* material = nullptr;
         std::vector<float> data;                        // kInstanceFloats a copy
         std::vector<std::pair<float, int>> order;       // distance, copy
+        std::uint32_t lights = 0;
     };
 
     bool InView(const Bounds& b) const;
     float DistanceTo(const Bounds& b) const;
-    void AddInstance(const std::shared_ptr<Mesh>& mesh, const Material* mat, const Matrix4x4& m, Color c, float dist);
+    void AddInstance(const std::shared_ptr<Mesh>& mesh, const Material* mat, const Matrix4x4& m, Color c, float dist,
+                     std::uint32_t lights);
+    std::uint32_t LightsReaching(const Bounds& b) const;
     bool NeedsRebuild(Chunk& c) const;
     void Rebuild(Chunk& c);
 
@@ -169,6 +177,7 @@ private:
         std::shared_ptr<Mesh> mesh;
         const Material* material = nullptr;
         float nearest = 0;
+        std::uint32_t lights = 0;
         bool used = false;
     };
     struct LoneCopy {
@@ -181,6 +190,8 @@ private:
     std::vector<Bounds> solids_;
     std::vector<std::pair<std::int64_t, int>> solidCells_;
     std::vector<std::pair<float, int>> mergeOrder_;
+    std::vector<std::uint32_t> remap_;
+    Mesh compactScratch_{"CompactScratch"};
     Stats stats_;
 };
 

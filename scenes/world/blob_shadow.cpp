@@ -13,7 +13,7 @@ using namespace platform;
 const MeshPtr& BlobShadow::DiscMesh() {
     static MeshPtr disc = [] {
         auto m = std::make_shared<Mesh>("BlobShadow");
-        constexpr int kSegments = 20;
+        constexpr int kSegments = 12;
         m->vertices.push_back({0, 0, 0});
         m->colors.push_back({1, 1, 1, 1});
         // An inner ring at full darkness, then the rim fading out: a soft edge.
