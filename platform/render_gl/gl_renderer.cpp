@@ -530,7 +530,7 @@ void GLRenderer::UseMaterial(const Material& m, std::uint32_t lights) {
     const unsigned key = (m.flatShading && !m.unlit ? 1u : 0u) | (m.unlit ? 2u : 0u) | (m.texture ? 4u : 0u) |
                          (m.doubleSided && !m.flatShading && !m.unlit ? 8u : 0u) |
                          (m.receiveFog && RenderSettings::fog ? 16u : 0u) | (m.specular > 0 && !m.unlit ? 32u : 0u) |
-                         (points ? 64u : 0u);
+                         (points ? 64u : 0u) | (RenderSettings::rimPower == 3.f ? 128u : 0u);
     Program& p = *LitVariant(key);
     glUseProgram(p.id);
     if (p.pass != litPass_ && litFrame_) {

@@ -26,6 +26,7 @@ namespace platform::gl_shaders {
 //   FOG         distance fog
 //   SPECULAR    a highlight of the directional light
 //   POINTS      the point lights (uPointCount of them)
+//   RIM_CUBE    the rim light's power is 3 (a product instead of pow)
 inline const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -127,7 +128,12 @@ void main() {
   vec3 h = normalize(l + v);
   col += uLightColor * pow(max(dot(n, h), 0.0), 24.0) * uSpecular;
 #endif
+#ifdef RIM_CUBE
+  float rimBase = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+  float rim = rimBase * rimBase * rimBase * uRimStrength;
+#else
   float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimStrength;
+#endif
   col += uRimColor * rim * (0.4 + 0.6 * wrap);
 #endif
   col += uEmission;
@@ -139,7 +145,7 @@ void main() {
 )";
 
 // The defines of a lit variant, by bit of its key.
-inline const char* const kLitVariantDefines[] = {"FLAT", "UNLIT", "TEX", "DOUBLE", "FOG", "SPECULAR", "POINTS"};
+inline const char* const kLitVariantDefines[] = {"FLAT", "UNLIT", "TEX", "DOUBLE", "FOG", "SPECULAR", "POINTS", "RIM_CUBE"};
 
 // Sky gradient drawn behind everything: a full-screen triangle.
 inline const char* kSkyVertex = R"(#version 330 core

@@ -136,14 +136,14 @@ const std::vector<MeshPtr>& TileTops() {
         }
         {
             ModelBuilder b = slab(meadow);
-            AddSpeckles(b, Palette::Rose, 0.06f, 0.8f, 4, 0.3f);
-            AddSpeckles(b, Palette::Snow, 0.05f, 0.8f, 3, 1.7f);
-            AddSpeckles(b, Palette::Butter, 0.05f, 0.8f, 3, 2.9f);
+            AddSpeckles(b, Palette::Rose, 0.065f, 0.8f, 3, 0.3f);
+            AddSpeckles(b, Palette::Snow, 0.055f, 0.8f, 2, 1.7f);
+            AddSpeckles(b, Palette::Butter, 0.055f, 0.8f, 2, 2.9f);
             v.push_back(b.BuildMesh("TileTop_Meadow"));
         }
         {
             ModelBuilder b = slab(clover);
-            AddSpeckles(b, Mix(clover, Palette::LeafDark, 0.5f), 0.1f, 0.15f, 5, 0.9f);
+            AddSpeckles(b, Mix(clover, Palette::LeafDark, 0.5f), 0.11f, 0.15f, 4, 0.9f);
             v.push_back(b.BuildMesh("TileTop_Clover"));
         }
         // Solid slabs: the faces neighbours press against them are left out

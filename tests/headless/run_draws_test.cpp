@@ -58,7 +58,9 @@ TEST(RunDraws, TheWorldTakesAtMostTwelveDrawsAndStaysUnderItsTriangleBudget) {
     ASSERT_GT(planned, 1000);
     EXPECT_GT(merged, 200);  // the tiles go through chunk meshes
     EXPECT_LE(worstDraws, 12);
-    // Tiles of one bevel step, hidden sides left out, nothing past the fog.
-    EXPECT_LE(worstTriangles, 150000);
+    // Tiles of one bevel step as wide as the grid (hidden sides left out),
+    // low-poly fish and decorations, nothing past the fog: about 40,000 at
+    // the worst frame of this run.
+    EXPECT_LE(worstTriangles, 45000);
     std::filesystem::remove_all(dir);
 }
