@@ -232,6 +232,9 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
     camPos_ = cam.transform()->position();
     camForward_ = cam.transform()->forward();
     fogEnd_ = RenderSettings::fog && RenderSettings::fogMode == FogMode::Linear ? RenderSettings::fogEndDistance : -1.f;
+    detail_ = fogEnd_ >= 0 && RenderSettings::fogEndDistance > RenderSettings::fogStartDistance
+                  ? RenderSettings::fogStartDistance + 0.25f * (RenderSettings::fogEndDistance - RenderSettings::fogStartDistance)
+                  : -1.f;
 
     for (const MeshRenderer* r : MeshRenderer::All()) {
         if (!r->mesh || !r->material || r->mesh->indices.empty()) continue;
@@ -270,7 +273,7 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
             c.lastFrame = frame;
             continue;
         }
-        if (!InView(b)) {
+        if (!InView(b) || (detail_ >= 0 && r->mesh->dropWhenFar && DistanceTo(b) > detail_)) {
             ++stats_.culled;
             continue;
         }
@@ -313,12 +316,14 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
             ++stats_.culled;
             continue;
         }
-        if (NeedsRebuild(*c)) Rebuild(*c);
+        const bool far = detail_ >= 0 && DistanceTo(all) > detail_;
+        if (NeedsRebuild(*c) || far != c->far) Rebuild(*c, far);
         if (c->mesh->indices.empty() || !InView(c->mesh->bounds)) {
             ++stats_.culled;
             continue;
         }
         ++stats_.chunks;
+        stats_.farChunks += c->far;
         stats_.merged += static_cast<int>(c->built.size());
         DrawBatch d;
         d.mesh = c->mesh;
@@ -457,8 +462,9 @@ bool DrawPlanner::NeedsRebuild(Chunk& c) const {
     return false;
 }
 
-void DrawPlanner::Rebuild(Chunk& c) {
+void DrawPlanner::Rebuild(Chunk& c, bool far) {
     ++stats_.rebuilt;
+    c.far = far;
     Mesh& out = *c.mesh;
     ClearMesh(out);
 
@@ -489,7 +495,8 @@ void DrawPlanner::Rebuild(Chunk& c) {
         const std::size_t k = static_cast<std::size_t>(index);
         const Member& mm = c.now[k];
         const MeshRenderer& r = *mm.renderer;
-        const Mesh& src = *r.mesh;
+        if (far && r.mesh->dropWhenFar) continue;
+        const Mesh& src = far && r.mesh->farVersion ? *r.mesh->farVersion : *r.mesh;
         const Matrix4x4& m = r.localToWorldMatrix();
         const std::uint32_t base = AppendVertices(out, src, m, r.color());
         const bool det = !Mirrors(m);

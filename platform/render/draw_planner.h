@@ -26,6 +26,11 @@
 // (it would be drawn in the fog colour over the sky's horizon of the same
 // colour).
 //
+// Past the detail distance (a quarter of the way into linear fog) meshes
+// marked `dropWhenFar` are left out and merged ones with a `farVersion` take
+// it; a chunk switches between its near and far merge when its nearest point
+// crosses that distance.
+//
 // A later pass (a blob shadow under each dynamic renderer, say) can read the
 // plan: `dynamicRenderers()` lists the moving renderers in view.
 #include <cstdint>
@@ -96,6 +101,8 @@ public:
     const std::vector<float>& instanceData() const { return instanceData_; }
     const std::vector<const MeshRenderer*>& dynamicRenderers() const { return dynamic_; }
     const FrustumPlane* planes() const { return planes_; }
+    // Where detail ends in the last plan (< 0: everything in full detail).
+    float detailDistance() const { return detail_; }
 
     struct Stats {
         int culled = 0;        // renderers (and chunks) out of view or past the fog
@@ -103,6 +110,7 @@ public:
         int chunks = 0;        // chunk meshes drawn
         int rebuilt = 0;       // chunk meshes merged again this frame
         int removedFaces = 0;  // triangles left out by those merges
+        int farChunks = 0;     // chunk meshes drawn in their far version
     };
     const Stats& stats() const { return stats_; }
 
@@ -133,6 +141,7 @@ private:
         std::vector<Member> now;     // this frame's members
         long long lastFrame = -1;
         long long lastPlan = -1;
+        bool far = false;            // the mesh holds the far versions
     };
     struct BatchKey {
         std::uint64_t mesh;
@@ -156,11 +165,12 @@ private:
                      std::uint32_t lights);
     std::uint32_t LightsReaching(const Bounds& b) const;
     bool NeedsRebuild(Chunk& c) const;
-    void Rebuild(Chunk& c);
+    void Rebuild(Chunk& c, bool far);
 
     FrustumPlane planes_[6];
     Vector3 camPos_, camForward_;
     float fogEnd_ = -1;  // < 0: no fog cull
+    float detail_ = -1;  // < 0: no far versions
     long long planNumber_ = 0;
 
     std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks_;

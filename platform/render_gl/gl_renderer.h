@@ -4,7 +4,9 @@
 // renderers, instanced moving ones, opaque near to far), the sky behind them
 // at the far depth, lines, transparent draws far to near, particles and 3D
 // labels. Lighting: one directional light, up to eight point lights nearest
-// the camera, hemisphere ambient, rim light and distance fog.
+// the camera (each draw gets those that reach its members), hemisphere
+// ambient, rim light and distance fog; the lit program is compiled per
+// variant of what a material's pixels need.
 //
 // Needs a current GL context; the window owns one renderer.
 #include <cstdint>

@@ -34,6 +34,7 @@ const MeshPtr& BlobShadow::DiscMesh() {
         }
         m->normals.assign(m->vertices.size(), {0, 1, 0});
         m->RecalculateBounds();
+        m->dropWhenFar = true;  // a faint patch deep in the fog is not worth its blending
         return m;
     }();
     return disc;

@@ -134,17 +134,26 @@ const std::vector<MeshPtr>& TileTops() {
             ModelBuilder b = slab(grass);
             v.push_back(b.BuildMesh("TileTop_Grass"));
         }
+        // Far away (well inside the fog) the specks are too small to see:
+        // the speckled tops are drawn as their plain slab.
+        auto plain = [&](Color c, const char* name) {
+            MeshPtr m = slab(c).BuildMesh(name);
+            m->fillsBounds = true;
+            return m;
+        };
         {
             ModelBuilder b = slab(meadow);
             AddSpeckles(b, Palette::Rose, 0.065f, 0.8f, 3, 0.3f);
             AddSpeckles(b, Palette::Snow, 0.055f, 0.8f, 2, 1.7f);
             AddSpeckles(b, Palette::Butter, 0.055f, 0.8f, 2, 2.9f);
             v.push_back(b.BuildMesh("TileTop_Meadow"));
+            v.back()->farVersion = plain(meadow, "TileTop_Meadow_Far");
         }
         {
             ModelBuilder b = slab(clover);
             AddSpeckles(b, Mix(clover, Palette::LeafDark, 0.5f), 0.11f, 0.15f, 4, 0.9f);
             v.push_back(b.BuildMesh("TileTop_Clover"));
+            v.back()->farVersion = plain(clover, "TileTop_Clover_Far");
         }
         // Solid slabs: the faces neighbours press against them are left out
         // when still tiles are merged.
@@ -258,6 +267,7 @@ const std::vector<MeshPtr>& FillStones() {
             if (variant == 2)
                 b.Add(Mesh::Sphere(0.07f, 4, 2), Palette::Shade(c, 0.1f), {-0.12f, 0.02f, 0.15f}, {}, {1, 0.7f, 1});
             out.push_back(b.BuildMesh(platform::Format("FillStone_{0}", variant)));
+            out.back()->dropWhenFar = true;  // a few pixels in the fog: left out far away
         }
         return out;
     }();
@@ -278,6 +288,7 @@ const std::vector<MeshPtr>& FillGrass() {
                       {std::cos(rad) * 0.06f, 0.15f, std::sin(rad) * 0.06f}, {std::sin(rad) * 18.f, 0, std::cos(rad) * 18.f});
             }
             out.push_back(b.BuildMesh(platform::Format("FillGrass_{0}", variant)));
+            out.back()->dropWhenFar = true;
         }
         return out;
     }();
@@ -294,6 +305,7 @@ const std::vector<MeshPtr>& FillBranches() {
                   {0, variant ? -40.f : 35.f, 90});
             if (variant == 1) b.Add(Mesh::Sphere(0.06f, 4, 2), Palette::Leaf, {-0.3f, 0.07f, 0.02f}, {}, {1.4f, 0.5f, 1});
             out.push_back(b.BuildMesh(platform::Format("FillBranch_{0}", variant)));
+            out.back()->dropWhenFar = true;
         }
         return out;
     }();
@@ -342,6 +354,8 @@ const std::vector<MeshPtr>& TopDecorations() {
             }
             out.push_back(b.BuildMesh("Deco_Tulips"));
         }
+        // Small decorations: a few pixels in the fog, left out far away.
+        for (const MeshPtr& m : out) m->dropWhenFar = true;
         return out;
     }();
     return v;

@@ -166,6 +166,44 @@ TEST_F(DrawPlannerTest, EachDrawIsToldWhichPointLightsReachItsMembers) {
     EXPECT_EQ(lightsAt(10), 0);
 }
 
+TEST_F(DrawPlannerTest, FarAwayDecorationsAreLeftOutAndDetailedMeshesTakeTheirFarVersion) {
+    // Fog from 20 to 100: detail ends at 40.
+    RenderSettings::fog = true;
+    RenderSettings::fogMode = FogMode::Linear;
+    RenderSettings::fogStartDistance = 20;
+    RenderSettings::fogEndDistance = 100;
+    auto detailed = Mesh::Sphere(1.f, 12, 8);  // 192 triangles
+    detailed->farVersion = Mesh::Box({2, 2, 2});
+    auto decoration = Mesh::Box({0.2f, 0.2f, 0.2f});
+    decoration->dropWhenFar = true;
+    auto pebble = Mesh::Box({0.3f, 0.3f, 0.3f});  // moving, and dropped when far
+    pebble->dropWhenFar = true;
+    Make({0, 0, 70}, detailed);
+    Make({1, 0, 70}, decoration);
+    MeshRenderer* rolling = Make({-1, 0, 72}, pebble);
+    Plan(4);
+    EXPECT_FLOAT_EQ(planner_.detailDistance(), 40.f);
+    rolling->transform()->Translate({0, 0, 0.01f});
+    Plan();
+    // Far: the box for the sphere, no decoration, no pebble.
+    ASSERT_EQ(planner_.opaque().size(), 1u);
+    EXPECT_EQ(planner_.stats().farChunks, 1);
+    EXPECT_EQ(Triangles(), 12);
+    // Nearer than the detail distance: merged again, in full.
+    cam_->transform()->SetPosition({0, 5, 40});
+    rolling->transform()->Translate({0, 0, 0.01f});
+    Plan();
+    EXPECT_EQ(planner_.stats().rebuilt, 1);
+    EXPECT_EQ(planner_.stats().farChunks, 0);
+    EXPECT_EQ(Triangles(), detailed->triangleCount() + 2 * 12);
+    // Without linear fog everything is drawn in full detail.
+    RenderSettings::fog = false;
+    cam_->transform()->SetPosition({0, 5, -200});
+    Plan();
+    EXPECT_LT(planner_.detailDistance(), 0.f);
+    EXPECT_EQ(Triangles(), detailed->triangleCount() + 2 * 12);
+}
+
 TEST_F(DrawPlannerTest, ChunksWaitForChangesOutOfViewAndMergeAgainForChangesInView) {
     std::vector<MeshRenderer*> row;
     for (int i = 0; i < 8; ++i) row.push_back(Make({0, 0, float(i) * 3.f}));  // z 0..21, one chunk
