@@ -65,6 +65,32 @@ bool Mirrors(const Matrix4x4& m) {
                       m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
     return det < 0;
 }
+// Drops the vertices no triangle uses (those of the faces left out): a
+// software renderer shades every vertex in a draw's index range. `scratch`
+// takes the new vertices and swaps with the mesh's, so both keep their room.
+void CompactVertices(Mesh& out, std::vector<std::uint32_t>& remap, Mesh& scratch) {
+    constexpr std::uint32_t kUnused = ~0u;
+    remap.assign(out.vertices.size(), kUnused);
+    scratch.vertices.clear();
+    scratch.normals.clear();
+    scratch.colors.clear();
+    scratch.uv.clear();
+    for (std::uint32_t& i : out.indices) {
+        if (remap[i] == kUnused) {
+            remap[i] = static_cast<std::uint32_t>(scratch.vertices.size());
+            scratch.vertices.push_back(out.vertices[i]);
+            scratch.normals.push_back(out.normals[i]);
+            scratch.colors.push_back(out.colors[i]);
+            scratch.uv.push_back(out.uv[i]);
+        }
+        i = remap[i];
+    }
+    out.vertices.swap(scratch.vertices);
+    out.normals.swap(scratch.normals);
+    out.colors.swap(scratch.colors);
+    out.uv.swap(scratch.uv);
+}
+
 void ClearMesh(Mesh& out) {
     out.vertices.clear();
     out.normals.clear();
@@ -151,8 +177,22 @@ bool DrawPlanner::InView(const Bounds& b) const {
 DrawPlanner::DrawPlanner() = default;
 DrawPlanner::~DrawPlanner() = default;
 
+std::uint32_t DrawPlanner::LightsReaching(const Bounds& b) const {
+    std::uint32_t mask = 0;
+    const Vector3 lo = b.min(), hi = b.max();
+    const std::size_t n = std::min<std::size_t>(lightSpheres.size(), 32);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector4& l = lightSpheres[i];
+        const float dx = std::max({lo.x - l.x, 0.f, l.x - hi.x});
+        const float dy = std::max({lo.y - l.y, 0.f, l.y - hi.y});
+        const float dz = std::max({lo.z - l.z, 0.f, l.z - hi.z});
+        if (dx * dx + dy * dy + dz * dz < l.w * l.w) mask |= 1u << i;
+    }
+    return mask;
+}
+
 void DrawPlanner::AddInstance(const std::shared_ptr<Mesh>& mesh, const Material* mat, const Matrix4x4& m, Color c,
-                              float dist) {
+                              float dist, std::uint32_t lights) {
     BatchKey key{mesh->id(), MaterialState::Of(*mat)};
     auto [it, fresh] = batchIndex_.try_emplace(key, batchCount_);
     if (fresh) {
@@ -162,6 +202,7 @@ void DrawPlanner::AddInstance(const std::shared_ptr<Mesh>& mesh, const Material*
         b.material = mat;
     }
     Instanced& b = batches_[it->second];
+    b.lights |= lights;
     b.order.emplace_back(dist, static_cast<int>(b.data.size() / kInstanceFloats));
     b.data.insert(b.data.end(), m.m, m.m + 16);
     b.data.insert(b.data.end(), {c.r, c.g, c.b, c.a});
@@ -178,6 +219,7 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
         batches_[i].data.clear();
         batches_[i].order.clear();
         batches_[i].mesh.reset();
+        batches_[i].lights = 0;
     }
     batchCount_ = 0;
     batchIndex_.clear();
@@ -190,6 +232,9 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
     camPos_ = cam.transform()->position();
     camForward_ = cam.transform()->forward();
     fogEnd_ = RenderSettings::fog && RenderSettings::fogMode == FogMode::Linear ? RenderSettings::fogEndDistance : -1.f;
+    detail_ = fogEnd_ >= 0 && RenderSettings::fogEndDistance > RenderSettings::fogStartDistance
+                  ? RenderSettings::fogStartDistance + 0.25f * (RenderSettings::fogEndDistance - RenderSettings::fogStartDistance)
+                  : -1.f;
 
     for (const MeshRenderer* r : MeshRenderer::All()) {
         if (!r->mesh || !r->material || r->mesh->indices.empty()) continue;
@@ -228,17 +273,18 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
             c.lastFrame = frame;
             continue;
         }
-        if (!InView(b)) {
+        if (!InView(b) || (detail_ >= 0 && r->mesh->dropWhenFar && DistanceTo(b) > detail_)) {
             ++stats_.culled;
             continue;
         }
         dynamic_.push_back(r);
-        AddInstance(r->mesh, &mat, m, r->color(), DistanceTo(b));
+        AddInstance(r->mesh, &mat, m, r->color(), DistanceTo(b), LightsReaching(b));
     }
     for (const DrawMeshCommand& d : Graphics::Pending()) {
         if (!d.mesh || !d.material || !(cam.cullingMask & (1 << d.layer))) continue;
         Color c = d.properties && d.properties->mainColor() ? *d.properties->mainColor() : d.material->color;
-        AddInstance(d.mesh, d.material.get(), d.matrix, c, DistanceTo(d.mesh->bounds.Transformed(d.matrix)));
+        const Bounds db = d.mesh->bounds.Transformed(d.matrix);
+        AddInstance(d.mesh, d.material.get(), d.matrix, c, DistanceTo(db), LightsReaching(db));
     }
     // Mesh particles join the batches as instances.
     static const std::shared_ptr<Material> particleMaterial = Material::Create("ParticleMesh", Color::white());
@@ -256,7 +302,7 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
             if (local) m = parent * m;
             Vector3 at{m.m[12], m.m[13], m.m[14]};
             AddInstance(ps->renderMesh, mat, m, {p.color.r * mc.r, p.color.g * mc.g, p.color.b * mc.b, p.color.a * mc.a},
-                        Vector3::Distance(at, camPos_));
+                        Vector3::Distance(at, camPos_), LightsReaching(ps->renderMesh->bounds.Transformed(m)));
         }
     }
 
@@ -270,12 +316,14 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
             ++stats_.culled;
             continue;
         }
-        if (NeedsRebuild(*c)) Rebuild(*c);
+        const bool far = detail_ >= 0 && DistanceTo(all) > detail_;
+        if (NeedsRebuild(*c) || far != c->far) Rebuild(*c, far);
         if (c->mesh->indices.empty() || !InView(c->mesh->bounds)) {
             ++stats_.culled;
             continue;
         }
         ++stats_.chunks;
+        stats_.farChunks += c->far;
         stats_.merged += static_cast<int>(c->built.size());
         DrawBatch d;
         d.mesh = c->mesh;
@@ -284,6 +332,8 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
         d.count = 1;
         d.nearest = DistanceTo(c->mesh->bounds);
         d.merged = true;
+        if (!lightSpheres.empty())
+            for (const Member& mm : c->built) d.lights |= LightsReaching(mm.bounds);
         instanceData_.insert(instanceData_.end(), identity.m, identity.m + 16);
         instanceData_.insert(instanceData_.end(), {1.f, 1.f, 1.f, 1.f});
         opaque_.push_back(d);
@@ -328,8 +378,10 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
             target->used = true;
             target->material = b.material;
             target->nearest = lc.dist;
+            target->lights = 0;
             ClearMesh(*target->mesh);
         }
+        target->lights |= b.lights;
         const float* d = &b.data[static_cast<std::size_t>(lc.copy) * kInstanceFloats];
         Matrix4x4 m;
         std::copy(d, d + 16, m.m);
@@ -353,6 +405,7 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
         d.offset = instanceData_.size();
         d.count = 1;
         d.nearest = l.nearest;
+        d.lights = l.lights;
         d.merged = true;
         instanceData_.insert(instanceData_.end(), identity.m, identity.m + 16);
         instanceData_.insert(instanceData_.end(), {1.f, 1.f, 1.f, 1.f});
@@ -372,6 +425,7 @@ void DrawPlanner::Plan(const Camera& cam, float aspect, long long frame) {
         d.offset = instanceData_.size();
         d.count = static_cast<int>(b.order.size());
         d.nearest = transparent ? b.order.back().first : b.order.front().first;
+        d.lights = b.lights;
         for (const auto& [dist, k] : b.order) {
             const float* src = &b.data[static_cast<std::size_t>(k) * kInstanceFloats];
             instanceData_.insert(instanceData_.end(), src, src + kInstanceFloats);
@@ -408,8 +462,9 @@ bool DrawPlanner::NeedsRebuild(Chunk& c) const {
     return false;
 }
 
-void DrawPlanner::Rebuild(Chunk& c) {
+void DrawPlanner::Rebuild(Chunk& c, bool far) {
     ++stats_.rebuilt;
+    c.far = far;
     Mesh& out = *c.mesh;
     ClearMesh(out);
 
@@ -440,7 +495,8 @@ void DrawPlanner::Rebuild(Chunk& c) {
         const std::size_t k = static_cast<std::size_t>(index);
         const Member& mm = c.now[k];
         const MeshRenderer& r = *mm.renderer;
-        const Mesh& src = *r.mesh;
+        if (far && r.mesh->dropWhenFar) continue;
+        const Mesh& src = far && r.mesh->farVersion ? *r.mesh->farVersion : *r.mesh;
         const Matrix4x4& m = r.localToWorldMatrix();
         const std::uint32_t base = AppendVertices(out, src, m, r.color());
         const bool det = !Mirrors(m);
@@ -482,6 +538,7 @@ void DrawPlanner::Rebuild(Chunk& c) {
             out.indices.push_back(base + ic);
         }
     }
+    CompactVertices(out, remap_, compactScratch_);
     out.RecalculateBounds();  // marks the mesh changed: the renderer uploads it again
     c.built = c.now;
 }

@@ -26,6 +26,11 @@
 // (it would be drawn in the fog colour over the sky's horizon of the same
 // colour).
 //
+// Past the detail distance (a quarter of the way into linear fog) meshes
+// marked `dropWhenFar` are left out and merged ones with a `farVersion` take
+// it; a chunk switches between its near and far merge when its nearest point
+// crosses that distance.
+//
 // A later pass (a blob shadow under each dynamic renderer, say) can read the
 // plan: `dynamicRenderers()` lists the moving renderers in view.
 #include <cstdint>
@@ -60,6 +65,7 @@ struct DrawBatch {
     int count = 0;                       // instances
     float nearest = 0;                   // distance of its nearest instance to the camera
     bool merged = false;                 // a chunk mesh (one instance, identity, white)
+    std::uint32_t lights = 0;            // bit i: lightSpheres[i] reaches one of its members
 };
 
 struct FrustumPlane {
@@ -76,6 +82,10 @@ public:
     bool merge = true;          // false: everything instanced (as before chunks)
     std::size_t maxMergedVertices = 20000;  // bigger meshes stay instanced
     int instancedFrom = 3;      // moving meshes with fewer copies in view are merged each frame
+    // Point lights to assign (centre, range; at most 32), set before Plan:
+    // each draw is told which of them reach one of its members' bounds, so
+    // a pixel pays only for the lights that can touch what it shows.
+    std::vector<Vector4> lightSpheres;
 
     DrawPlanner();
     ~DrawPlanner();
@@ -91,6 +101,8 @@ public:
     const std::vector<float>& instanceData() const { return instanceData_; }
     const std::vector<const MeshRenderer*>& dynamicRenderers() const { return dynamic_; }
     const FrustumPlane* planes() const { return planes_; }
+    // Where detail ends in the last plan (< 0: everything in full detail).
+    float detailDistance() const { return detail_; }
 
     struct Stats {
         int culled = 0;        // renderers (and chunks) out of view or past the fog
@@ -98,6 +110,7 @@ public:
         int chunks = 0;        // chunk meshes drawn
         int rebuilt = 0;       // chunk meshes merged again this frame
         int removedFaces = 0;  // triangles left out by those merges
+        int farChunks = 0;     // chunk meshes drawn in their far version
     };
     const Stats& stats() const { return stats_; }
 
@@ -128,6 +141,7 @@ private:
         std::vector<Member> now;     // this frame's members
         long long lastFrame = -1;
         long long lastPlan = -1;
+        bool far = false;            // the mesh holds the far versions
     };
     struct BatchKey {
         std::uint64_t mesh;
@@ -142,17 +156,21 @@ private:
         const Material* material = nullptr;
         std::vector<float> data;                        // kInstanceFloats a copy
         std::vector<std::pair<float, int>> order;       // distance, copy
+        std::uint32_t lights = 0;
     };
 
     bool InView(const Bounds& b) const;
     float DistanceTo(const Bounds& b) const;
-    void AddInstance(const std::shared_ptr<Mesh>& mesh, const Material* mat, const Matrix4x4& m, Color c, float dist);
+    void AddInstance(const std::shared_ptr<Mesh>& mesh, const Material* mat, const Matrix4x4& m, Color c, float dist,
+                     std::uint32_t lights);
+    std::uint32_t LightsReaching(const Bounds& b) const;
     bool NeedsRebuild(Chunk& c) const;
-    void Rebuild(Chunk& c);
+    void Rebuild(Chunk& c, bool far);
 
     FrustumPlane planes_[6];
     Vector3 camPos_, camForward_;
     float fogEnd_ = -1;  // < 0: no fog cull
+    float detail_ = -1;  // < 0: no far versions
     long long planNumber_ = 0;
 
     std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks_;
@@ -169,6 +187,7 @@ private:
         std::shared_ptr<Mesh> mesh;
         const Material* material = nullptr;
         float nearest = 0;
+        std::uint32_t lights = 0;
         bool used = false;
     };
     struct LoneCopy {
@@ -181,6 +200,8 @@ private:
     std::vector<Bounds> solids_;
     std::vector<std::pair<std::int64_t, int>> solidCells_;
     std::vector<std::pair<float, int>> mergeOrder_;
+    std::vector<std::uint32_t> remap_;
+    Mesh compactScratch_{"CompactScratch"};
     Stats stats_;
 };
 

@@ -52,6 +52,12 @@ public:
     // when still renderers are merged, faces of other meshes pressed flat
     // against it are left out.
     bool fillsBounds = false;
+    // Far away (past the draw planner's detail distance, well inside linear
+    // fog) the mesh is drawn as `farVersion` (a simpler shape with the same
+    // bounds) when it is merged, or not at all when `dropWhenFar` (a small
+    // decoration, a blob shadow).
+    std::shared_ptr<Mesh> farVersion;
+    bool dropWhenFar = false;
 
     int vertexCount() const { return static_cast<int>(vertices.size()); }
     int triangleCount() const {

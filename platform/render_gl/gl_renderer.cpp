@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
@@ -31,9 +33,10 @@ namespace {
 constexpr int kMaxPointLights = 8;
 constexpr int kInstanceFloats = DrawPlanner::kInstanceFloats;  // mat4 + colour
 
-GLuint Compile(GLenum type, const char* src, const char* name) {
+GLuint Compile(GLenum type, const char* src, const char* name, const char* preamble) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[2] = {preamble ? preamble : "", src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -57,6 +60,8 @@ unsigned NextCodepoint(const std::string& s, size_t& i) { return platform::Utf8N
 struct GLRenderer::Program {
     GLuint id = 0;
     std::unordered_map<std::string, GLint> locs;
+    long long pass = -1;           // the lit pass whose frame uniforms it holds
+    std::uint32_t lights = ~0u;    // the point lights (bits of the frame's) it holds
     GLint operator[](const char* name) {
         auto it = locs.find(name);
         if (it != locs.end()) return it->second;
@@ -67,9 +72,10 @@ struct GLRenderer::Program {
     ~Program() {
         if (id) glDeleteProgram(id);
     }
-    static std::unique_ptr<Program> Build(const char* vs, const char* fs, const char* name) {
-        GLuint v = Compile(GL_VERTEX_SHADER, vs, name);
-        GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name);
+    // `preamble` (the version and defines of a variant) goes before both sources.
+    static std::unique_ptr<Program> Build(const char* vs, const char* fs, const char* name, const char* preamble = nullptr) {
+        GLuint v = Compile(GL_VERTEX_SHADER, vs, name, preamble);
+        GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name, preamble);
         if (!v || !f) {
             if (v) glDeleteShader(v);
             if (f) glDeleteShader(f);
@@ -135,7 +141,7 @@ GLRenderer::~GLRenderer() { Shutdown(); }
 
 bool GLRenderer::Init() {
     if (ready_) return true;
-    lit_ = Program::Build(gl_shaders::kLitVertex, gl_shaders::kLitFragment, "lit");
+    lit_ = LitVariant(0);
     sky_ = Program::Build(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, "sky");
     particle_ = Program::Build(gl_shaders::kParticleVertex, gl_shaders::kParticleFragment, "particle");
     simple_ = Program::Build(gl_shaders::kSimpleVertex, gl_shaders::kSimpleFragment, "line");
@@ -181,7 +187,8 @@ void GLRenderer::Shutdown() {
     if (!ready_) return;
     meshes_.clear();
     textures_.clear();
-    lit_.reset();
+    lit_ = nullptr;
+    litVariants_.clear();
     sky_.reset();
     particle_.reset();
     simple_.reset();
@@ -321,8 +328,26 @@ void GLRenderer::RenderScene(int width, int height) {
     glUseProgram(0);
 }
 
+GLRenderer::Program* GLRenderer::LitVariant(unsigned key) {
+    auto& slot = litVariants_[key];
+    if (slot) return slot.get();
+    std::string preamble = "#version 330 core\n";
+    for (unsigned bit = 0; bit < std::size(gl_shaders::kLitVariantDefines); ++bit)
+        if (key & (1u << bit)) preamble += Format("#define {0} 1\n", gl_shaders::kLitVariantDefines[bit]);
+    slot = Program::Build(gl_shaders::kLitVertex, gl_shaders::kLitFragment, Format("lit {0}", key).c_str(), preamble.c_str());
+    if (!slot) {
+        // A variant GL refuses falls back on the plain one (built in Init).
+        litVariants_.erase(key);
+        return lit_;
+    }
+    return slot.get();
+}
+
 void GLRenderer::SetFogUniforms(unsigned program, bool enabled) {
-    Program* p = program == lit_->id ? lit_.get() : program == particle_->id ? particle_.get() : simple_.get();
+    Program* p = particle_ && program == particle_->id ? particle_.get() : simple_ && program == simple_->id ? simple_.get() : nullptr;
+    for (auto& [key, variant] : litVariants_)
+        if (variant->id == program) p = variant.get();
+    if (!p) return;
     int mode = 0;
     if (enabled && RenderSettings::fog) {
         mode = RenderSettings::fogMode == FogMode::Linear ? 1 : RenderSettings::fogMode == FogMode::Exponential ? 2 : 3;
@@ -408,6 +433,8 @@ void GLRenderer::DrawCamera(const Camera& cam, int fbW, int fbH) {
 
     // Opaque near to far, then the sky behind them at the far depth (only
     // the pixels nothing covered), then lines and transparent far to near.
+    planner_->lightSpheres.clear();
+    for (int i = 0; i < f.pointCount; ++i) planner_->lightSpheres.push_back(f.pointPosRange[i]);
     planner_->Plan(cam, aspect, frameNumber_);
     UploadInstances();
     SetLitUniforms(f);
@@ -423,6 +450,7 @@ void GLRenderer::DrawCamera(const Camera& cam, int fbW, int fbH) {
     stats_.merged += ps.merged;
     DrawParticles(f);
     DrawLabels(f);
+    litFrame_ = nullptr;
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
@@ -455,56 +483,73 @@ void GLRenderer::UploadInstances() {
 }
 
 void GLRenderer::SetLitUniforms(const Frame& f) {
-    glUseProgram(lit_->id);
-    Program& p = *lit_;
+    // The frame's uniforms go to each variant when it is first used in this pass.
+    litFrame_ = &f;
+    ++litPass_;
+}
+
+void GLRenderer::UploadLitFrame(Program& p, const Frame& f) {
     glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, f.viewProj.m);
     glUniform3f(p["uCamPos"], f.camPos.x, f.camPos.y, f.camPos.z);
     glUniform3f(p["uLightDir"], f.lightDir.x, f.lightDir.y, f.lightDir.z);
     Rgb(p["uLightColor"], f.lightColor);
     Rgb(p["uAmbSky"], RenderSettings::ambientSkyColor, RenderSettings::ambientIntensity);
     Rgb(p["uAmbGround"], RenderSettings::ambientGroundColor, RenderSettings::ambientIntensity);
-    glUniform1i(p["uPointCount"], f.pointCount);
-    if (f.pointCount > 0) {
-        float pr[kMaxPointLights * 4], pc[kMaxPointLights * 3];
-        for (int i = 0; i < f.pointCount; ++i) {
-            pr[i * 4] = f.pointPosRange[i].x;
-            pr[i * 4 + 1] = f.pointPosRange[i].y;
-            pr[i * 4 + 2] = f.pointPosRange[i].z;
-            pr[i * 4 + 3] = f.pointPosRange[i].w;
-            pc[i * 3] = f.pointColor[i].r;
-            pc[i * 3 + 1] = f.pointColor[i].g;
-            pc[i * 3 + 2] = f.pointColor[i].b;
-        }
-        glUniform4fv(p["uPointPosRange"], f.pointCount, pr);
-        glUniform3fv(p["uPointColor"], f.pointCount, pc);
-    }
     Rgb(p["uRimColor"], RenderSettings::rimColor);
     glUniform1f(p["uRimPower"], RenderSettings::rimPower);
     glUniform1i(p["uTex"], 0);
-    SetFogUniforms(lit_->id, true);
+    SetFogUniforms(p.id, true);
 }
 
-void GLRenderer::UseMaterial(const Material& m, bool smoothMesh) {
-    Program& p = *lit_;
-    glUniform1i(p["uFlat"], m.flatShading ? 1 : 0);
-    glUniform1i(p["uSmooth"], (!m.flatShading && !m.unlit) ? 1 : 0);
-    glUniform1i(p["uUnlit"], m.unlit ? 1 : 0);
-    glUniform1i(p["uDoubleSided"], m.doubleSided ? 1 : 0);
-    glUniform1i(p["uUseFog"], m.receiveFog ? 1 : 0);
+void GLRenderer::UploadPointLights(Program& p, const Frame& f, std::uint32_t lights) {
+    // Only the lights that reach the draw (bits of the frame's lights).
+    float pr[kMaxPointLights * 4], pc[kMaxPointLights * 3];
+    int n = 0;
+    for (int i = 0; i < f.pointCount; ++i) {
+        if (!(lights & (1u << i))) continue;
+        pr[n * 4] = f.pointPosRange[i].x;
+        pr[n * 4 + 1] = f.pointPosRange[i].y;
+        pr[n * 4 + 2] = f.pointPosRange[i].z;
+        pr[n * 4 + 3] = f.pointPosRange[i].w;
+        pc[n * 3] = f.pointColor[i].r;
+        pc[n * 3 + 1] = f.pointColor[i].g;
+        pc[n * 3 + 2] = f.pointColor[i].b;
+        ++n;
+    }
+    glUniform1i(p["uPointCount"], n);
+    if (n > 0) {
+        glUniform4fv(p["uPointPosRange"], n, pr);
+        glUniform3fv(p["uPointColor"], n, pc);
+    }
+}
+
+void GLRenderer::UseMaterial(const Material& m, std::uint32_t lights) {
+    // The variant of the lit program for what this material's pixels do;
+    // with point lights only if one reaches the draw.
+    const bool points = litFrame_ && lights != 0 && !m.unlit;
+    const unsigned key = (m.flatShading && !m.unlit ? 1u : 0u) | (m.unlit ? 2u : 0u) | (m.texture ? 4u : 0u) |
+                         (m.doubleSided && !m.flatShading && !m.unlit ? 8u : 0u) |
+                         (m.receiveFog && RenderSettings::fog ? 16u : 0u) | (m.specular > 0 && !m.unlit ? 32u : 0u) |
+                         (points ? 64u : 0u) | (RenderSettings::rimPower == 3.f ? 128u : 0u);
+    Program& p = *LitVariant(key);
+    glUseProgram(p.id);
+    if (p.pass != litPass_ && litFrame_) {
+        UploadLitFrame(p, *litFrame_);
+        p.pass = litPass_;
+        p.lights = ~0u;
+    }
+    if (points && p.lights != lights) {
+        UploadPointLights(p, *litFrame_, lights);
+        p.lights = lights;
+    }
     Rgb(p["uEmission"], m.emission);
     glUniform1f(p["uRimStrength"], RenderSettings::rimStrength * m.rimStrength);
     glUniform1f(p["uSpecular"], m.specular);
     glActiveTexture(GL_TEXTURE0);
-    if (m.texture) {
-        glUniform1i(p["uHasTex"], 1);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(m.texture));
-    } else {
-        glUniform1i(p["uHasTex"], 0);
-        glBindTexture(GL_TEXTURE_2D, whiteTexture_);
-    }
+    if (m.texture) glBindTexture(GL_TEXTURE_2D, TextureFor(m.texture));
+    else glBindTexture(GL_TEXTURE_2D, whiteTexture_);
     if (m.doubleSided) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
-    (void)smoothMesh;
 }
 
 void GLRenderer::DrawBatches(const std::vector<DrawBatch>& batches, bool transparent) {
@@ -517,17 +562,20 @@ void GLRenderer::DrawBatches(const std::vector<DrawBatch>& batches, bool transpa
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    glUseProgram(lit_->id);
     MaterialState current;
+    std::uint32_t currentLights = 0;
+    const std::uint32_t frameLights = litFrame_ && litFrame_->pointCount > 0 ? (1u << litFrame_->pointCount) - 1u : 0u;
     bool any = false;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (const DrawBatch& b : batches) {
         GpuMesh* g = MeshFor(b.mesh);
         if (!g || g->indexCount == 0) continue;
         MaterialState state = MaterialState::Of(*b.material);
-        if (!any || !(state == current)) {
-            UseMaterial(*b.material, g->smooth);
+        const std::uint32_t lights = b.lights & frameLights;
+        if (!any || !(state == current) || lights != currentLights) {
+            UseMaterial(*b.material, lights);
             current = state;
+            currentLights = lights;
             any = true;
         }
         glBindVertexArray(g->vao);

@@ -4,7 +4,9 @@
 // renderers, instanced moving ones, opaque near to far), the sky behind them
 // at the far depth, lines, transparent draws far to near, particles and 3D
 // labels. Lighting: one directional light, up to eight point lights nearest
-// the camera, hemisphere ambient, rim light and distance fog.
+// the camera (each draw gets those that reach its members), hemisphere
+// ambient, rim light and distance fog; the lit program is compiled per
+// variant of what a material's pixels need.
 //
 // Needs a current GL context; the window owns one renderer.
 #include <cstdint>
@@ -62,11 +64,20 @@ private:
     void DrawLines(const Frame& f);
     void DrawLabels(const Frame& f);
     void SetLitUniforms(const Frame& f);
+    void UploadLitFrame(Program& p, const Frame& f);
+    void UploadPointLights(Program& p, const Frame& f, std::uint32_t lights);
+    Program* LitVariant(unsigned key);  // built on first use
     void SetFogUniforms(unsigned program, bool enabled);
-    void UseMaterial(const Material& m, bool smoothMesh);
+    void UseMaterial(const Material& m, std::uint32_t lights);
     void Purge();
 
-    std::unique_ptr<Program> lit_, sky_, particle_, simple_;
+    std::unique_ptr<Program> sky_, particle_, simple_;
+    // The lit program's variants by key (bits of kLitVariantDefines); lit_
+    // is the plain one, the fallback.
+    std::unordered_map<unsigned, std::unique_ptr<Program>> litVariants_;
+    Program* lit_ = nullptr;
+    const Frame* litFrame_ = nullptr;
+    long long litPass_ = 0;
     unsigned emptyVao_ = 0;
     unsigned instanceVbo_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0;

@@ -16,7 +16,18 @@ namespace platform::gl_shaders {
     "}\n"
 
 // Lit meshes, one instance per renderer: placement and colour per instance.
-inline const char* kLitVertex = R"(#version 330 core
+// Built in variants, one per material state that changes the work a pixel
+// does (see kLitVariantDefines): each variant compiles only its own path, so
+// a software rasteriser runs no branch it does not need.
+//   FLAT        face normals from the surface's slopes (no vertex normal)
+//   UNLIT       the base colour only
+//   TEX         times the texture
+//   DOUBLE      back faces lit as front faces
+//   FOG         distance fog
+//   SPECULAR    a highlight of the directional light
+//   POINTS      the point lights (uPointCount of them)
+//   RIM_CUBE    the rim light's power is 3 (a product instead of pow)
+inline const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -27,33 +38,43 @@ layout(location = 6) in vec4 iM2;
 layout(location = 7) in vec4 iM3;
 layout(location = 8) in vec4 iColor;
 uniform mat4 uViewProj;
-uniform int uSmooth;
 out vec3 vWorld;
+#if !defined(FLAT) && !defined(UNLIT)
 out vec3 vNormal;
+#endif
 out vec4 vColor;
+#ifdef TEX
 out vec2 vUV;
+#endif
 void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 wp = m * vec4(aPos, 1.0);
+  vec4 wp = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
   vWorld = wp.xyz;
-  vNormal = uSmooth == 1 ? normalize(transpose(inverse(mat3(m))) * aNormal) : vec3(0.0, 1.0, 0.0);
+#if !defined(FLAT) && !defined(UNLIT)
+  // The cofactor matrix turns normals as the inverse transpose does, up to
+  // a scale (the determinant, whose sign is put back): no inverse a vertex.
+  vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
+  mat3 cof = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
+  vNormal = normalize(cof * aNormal) * (dot(c0, cross(c1, c2)) < 0.0 ? -1.0 : 1.0);
+#endif
   vColor = aColor * iColor;
+#ifdef TEX
   vUV = aUV;
+#endif
   gl_Position = uViewProj * wp;
 }
 )";
 
-inline const char* kLitFragment = "#version 330 core\n" MEWLARK_FOG_GLSL R"(
+inline const char* kLitFragment = MEWLARK_FOG_GLSL R"(
 in vec3 vWorld;
+#if !defined(FLAT) && !defined(UNLIT)
 in vec3 vNormal;
+#endif
 in vec4 vColor;
+#ifdef TEX
 in vec2 vUV;
-uniform vec3 uCamPos;
-uniform int uFlat;
-uniform int uUnlit;
-uniform int uHasTex;
-uniform int uDoubleSided;
 uniform sampler2D uTex;
+#endif
+uniform vec3 uCamPos;
 uniform vec3 uLightDir;    // direction the light travels
 uniform vec3 uLightColor;  // colour times intensity (black: no directional light)
 uniform vec3 uAmbSky;
@@ -66,50 +87,65 @@ uniform vec3 uRimColor;
 uniform float uRimStrength;
 uniform float uRimPower;
 uniform float uSpecular;
-uniform int uUseFog;
 out vec4 fragColor;
 void main() {
   vec4 base = vColor;
-  if (uHasTex == 1) base *= texture(uTex, vUV);
-  vec3 v = normalize(uCamPos - vWorld);
-  vec3 col;
-  if (uUnlit == 1) {
-    col = base.rgb;
-  } else {
-    vec3 n;
-    if (uFlat == 1) {
-      // Face normal from the surface's screen-space slopes: the low-poly look.
-      n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
-      if (dot(n, v) < 0.0) n = -n;
-    } else {
-      n = normalize(vNormal);
-      if (uDoubleSided == 1 && !gl_FrontFacing) n = -n;
-    }
-    vec3 l = -uLightDir;
-    // Wrapped diffuse: soft terminators for a pastel look.
-    float wrap = clamp((dot(n, l) + 0.3) / 1.3, 0.0, 1.0);
-    vec3 light = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5) + uLightColor * wrap;
-    for (int i = 0; i < uPointCount; ++i) {
-      vec3 d = uPointPosRange[i].xyz - vWorld;
-      float dist = length(d);
-      float x = clamp(dist / max(uPointPosRange[i].w, 1e-4), 0.0, 1.0);
-      float att = (1.0 - x * x) * (1.0 - x * x);
-      float nd = clamp((dot(n, d / max(dist, 1e-4)) + 0.25) / 1.25, 0.0, 1.0);
-      light += uPointColor[i] * att * nd;
-    }
-    col = base.rgb * light;
-    if (uSpecular > 0.0) {
-      vec3 h = normalize(l + v);
-      col += uLightColor * pow(max(dot(n, h), 0.0), 24.0) * uSpecular;
-    }
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimStrength;
-    col += uRimColor * rim * (0.4 + 0.6 * wrap);
+#ifdef TEX
+  base *= texture(uTex, vUV);
+#endif
+  vec3 toCam = uCamPos - vWorld;
+  float camDist = length(toCam);
+#ifdef UNLIT
+  vec3 col = base.rgb;
+#else
+  vec3 v = toCam / max(camDist, 1e-5);
+#ifdef FLAT
+  // Face normal from the surface's screen-space slopes: the low-poly look.
+  vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
+  if (dot(n, v) < 0.0) n = -n;
+#else
+  vec3 n = normalize(vNormal);
+#ifdef DOUBLE
+  if (!gl_FrontFacing) n = -n;
+#endif
+#endif
+  vec3 l = -uLightDir;
+  // Wrapped diffuse: soft terminators for a pastel look.
+  float wrap = clamp((dot(n, l) + 0.3) / 1.3, 0.0, 1.0);
+  vec3 light = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5) + uLightColor * wrap;
+#ifdef POINTS
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPosRange[i].xyz - vWorld;
+    float dist = length(d);
+    float x = clamp(dist / max(uPointPosRange[i].w, 1e-4), 0.0, 1.0);
+    float att = (1.0 - x * x) * (1.0 - x * x);
+    float nd = clamp((dot(n, d / max(dist, 1e-4)) + 0.25) / 1.25, 0.0, 1.0);
+    light += uPointColor[i] * att * nd;
   }
+#endif
+  vec3 col = base.rgb * light;
+#ifdef SPECULAR
+  vec3 h = normalize(l + v);
+  col += uLightColor * pow(max(dot(n, h), 0.0), 24.0) * uSpecular;
+#endif
+#ifdef RIM_CUBE
+  float rimBase = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+  float rim = rimBase * rimBase * rimBase * uRimStrength;
+#else
+  float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimStrength;
+#endif
+  col += uRimColor * rim * (0.4 + 0.6 * wrap);
+#endif
   col += uEmission;
-  if (uUseFog == 1) col = applyFog(col, length(uCamPos - vWorld));
+#ifdef FOG
+  col = applyFog(col, camDist);
+#endif
   fragColor = vec4(col, base.a);
 }
 )";
+
+// The defines of a lit variant, by bit of its key.
+inline const char* const kLitVariantDefines[] = {"FLAT", "UNLIT", "TEX", "DOUBLE", "FOG", "SPECULAR", "POINTS", "RIM_CUBE"};
 
 // Sky gradient drawn behind everything: a full-screen triangle.
 inline const char* kSkyVertex = R"(#version 330 core

@@ -116,13 +116,21 @@ void BuildGameScene(const GameSceneOptions& options) {
     RenderSettings::fogMode = FogMode::Linear;
     RenderSettings::fogStartDistance = 35.f;
     RenderSettings::fogEndDistance = 95.f;
+    // A clear pastel blue for the fog and the horizon (not near-white, so the
+    // pale cat and the far tiles stand out of it), a softer sun and ambient so
+    // the tops keep their green instead of washing out to white.
+    RenderSettings::fogColor = Color::FromRGB(0xb3d8ee);
+    RenderSettings::skyHorizonColor = RenderSettings::fogColor;
+    RenderSettings::skyTopColor = Color::FromRGB(0x78b2e4);
+    RenderSettings::ambientSkyColor = Color(0.44f, 0.48f, 0.58f);
+    RenderSettings::ambientGroundColor = Color(0.34f, 0.31f, 0.33f);
 
     GameObject* root = GameObject::Create("GameScene");
 
     // Light
     GameObject* sun = GameObject::Create("Sun", root->transform());
     sun->transform()->SetEulerAngles({50, -30, 0});
-    sun->AddComponent<Light>(LightType::Directional, Palette::SunLight, 1.1f);
+    sun->AddComponent<Light>(LightType::Directional, Palette::SunLight, 0.92f);
 
     // World builder
     GameObject* world = GameObject::Create("World", root->transform());

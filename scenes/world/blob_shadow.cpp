@@ -13,7 +13,7 @@ using namespace platform;
 const MeshPtr& BlobShadow::DiscMesh() {
     static MeshPtr disc = [] {
         auto m = std::make_shared<Mesh>("BlobShadow");
-        constexpr int kSegments = 20;
+        constexpr int kSegments = 12;
         m->vertices.push_back({0, 0, 0});
         m->colors.push_back({1, 1, 1, 1});
         // An inner ring at full darkness, then the rim fading out: a soft edge.
@@ -34,6 +34,7 @@ const MeshPtr& BlobShadow::DiscMesh() {
         }
         m->normals.assign(m->vertices.size(), {0, 1, 0});
         m->RecalculateBounds();
+        m->dropWhenFar = true;  // a faint patch deep in the fog is not worth its blending
         return m;
     }();
     return disc;

@@ -63,14 +63,26 @@ platform::MeshPtr BevelledSlab(Vector3 size, float cut) {
     return m;
 }
 
-// A low four-sided point standing on y 0 (its base hidden in the surface).
+// The four sides of a square column of half width `h` from y `lo` to `hi`
+// (no top, no bottom): 8 triangles.
+platform::MeshPtr SideRing(float h, float lo, float hi) {
+    auto m = std::make_shared<Mesh>("SideRing");
+    for (float s : {-1.f, 1.f}) {
+        AddFace(*m, {{s * h, lo, -h}, {s * h, hi, -h}, {s * h, hi, h}, {s * h, lo, h}});
+        AddFace(*m, {{-h, lo, s * h}, {-h, hi, s * h}, {h, hi, s * h}, {h, lo, s * h}});
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+// A low three-sided point standing on y 0 (its base hidden in the surface).
 platform::MeshPtr Speck(float radius, float height) {
     auto m = std::make_shared<Mesh>("Speck");
     const Vector3 apex{0, height, 0};
-    const Vector3 c[4] = {{radius, -0.01f, 0}, {0, -0.01f, radius}, {-radius, -0.01f, 0}, {0, -0.01f, -radius}};
-    for (int i = 0; i < 4; ++i) {
+    const Vector3 c[3] = {{radius, -0.01f, 0}, {-0.5f * radius, -0.01f, 0.866f * radius}, {-0.5f * radius, -0.01f, -0.866f * radius}};
+    for (int i = 0; i < 3; ++i) {
         // Outward from the point's own centre (a little below the apex).
-        const Vector3 a = c[i], b = c[(i + 1) % 4];
+        const Vector3 a = c[i], b = c[(i + 1) % 3];
         Vector3 n = Vector3::Cross(b - a, apex - a);
         const Vector3 out = (a + b) * 0.5f;
         const auto base = static_cast<std::uint32_t>(m->vertices.size());
@@ -108,25 +120,40 @@ const std::vector<MeshPtr>& TileTops() {
         std::vector<MeshPtr> v;
         auto slab = [](Color c) {
             ModelBuilder b;
-            // Top edges cut once: the rounded look at a fifteenth of the triangles.
-            b.Add(BevelledSlab({1.98f, 0.5f, 1.98f}, 0.12f), c, {0, 0.75f, 0});
+            // Top edges cut once: the rounded look at a fifteenth of the
+            // triangles. As wide as the grid, so neighbours meet in a groove
+            // of two bevels with no gap to see through, and the sides they
+            // press together are left out of the merge.
+            b.Add(BevelledSlab({2.f, 0.5f, 2.f}, 0.12f), c, {0, 0.75f, 0});
             return b;
         };
+        // Mid-tone greens, deeper than the house grass: under the sun they
+        // stay green, and the pale cat reads clearly against them.
+        const Color grass = Color::FromRGB(0x8ccb7e), meadow = Color::FromRGB(0xa5cc7a), clover = Color::FromRGB(0x7cc08e);
         {
-            ModelBuilder b = slab(Palette::Grass);
+            ModelBuilder b = slab(grass);
             v.push_back(b.BuildMesh("TileTop_Grass"));
         }
+        // Far away (well inside the fog) the specks are too small to see:
+        // the speckled tops are drawn as their plain slab.
+        auto plain = [&](Color c, const char* name) {
+            MeshPtr m = slab(c).BuildMesh(name);
+            m->fillsBounds = true;
+            return m;
+        };
         {
-            ModelBuilder b = slab(Mix(Palette::Grass, Palette::Moss, 0.45f));
-            AddSpeckles(b, Palette::Rose, 0.06f, 0.8f, 4, 0.3f);
-            AddSpeckles(b, Palette::Snow, 0.05f, 0.8f, 3, 1.7f);
-            AddSpeckles(b, Palette::Butter, 0.05f, 0.8f, 3, 2.9f);
+            ModelBuilder b = slab(meadow);
+            AddSpeckles(b, Palette::Rose, 0.065f, 0.8f, 3, 0.3f);
+            AddSpeckles(b, Palette::Snow, 0.055f, 0.8f, 2, 1.7f);
+            AddSpeckles(b, Palette::Butter, 0.055f, 0.8f, 2, 2.9f);
             v.push_back(b.BuildMesh("TileTop_Meadow"));
+            v.back()->farVersion = plain(meadow, "TileTop_Meadow_Far");
         }
         {
-            ModelBuilder b = slab(Mix(Palette::Grass, Palette::Leaf, 0.5f));
-            AddSpeckles(b, Mix(Palette::Grass, Palette::LeafDark, 0.45f), 0.1f, 0.15f, 5, 0.9f);
+            ModelBuilder b = slab(clover);
+            AddSpeckles(b, Mix(clover, Palette::LeafDark, 0.5f), 0.11f, 0.15f, 4, 0.9f);
             v.push_back(b.BuildMesh("TileTop_Clover"));
+            v.back()->farVersion = plain(clover, "TileTop_Clover_Far");
         }
         // Solid slabs: the faces neighbours press against them are left out
         // when still tiles are merged.
@@ -140,15 +167,26 @@ const std::vector<MeshPtr>& TileBases() {
     static const std::vector<MeshPtr> bases = [] {
         // From y -1 to 0.5833: the tile scales the column by (1.2a + 1) and
         // lowers it by 0.7a, which keeps its top at 0.5833 for every height a.
+        // As wide as the grid: neighbouring columns (the cliffs) meet flush,
+        // with no gap for the sky to shine through, and the sides pressed
+        // together are left out of the merge. Only the four sides are built:
+        // the top is under the slab and the bottom is never seen.
         constexpr float lo = -1.f, hi = 0.5833f;
         std::vector<MeshPtr> v;
         for (int variant = 0; variant < 2; ++variant) {
             Color soil = variant == 0 ? Palette::Soil : Mix(Palette::Soil, Palette::Sand, 0.4f);
+            // Two strata, a shade darker and a shade lighter, as bands of the sides.
+            const float s1 = variant == 0 ? 0.1f : 0.25f, s2 = variant == 0 ? -0.45f : -0.3f;
+            const struct {
+                float from, to;
+                Color c;
+            } bands[] = {{lo, s2 - 0.025f, soil},
+                         {s2 - 0.025f, s2 + 0.025f, Palette::Soften(soil, 0.12f)},
+                         {s2 + 0.025f, s1 - 0.035f, soil},
+                         {s1 - 0.035f, s1 + 0.035f, Palette::Shade(soil, 0.08f)},
+                         {s1 + 0.035f, hi, soil}};
             ModelBuilder b;
-            b.Add(Mesh::Box({1.9f, hi - lo, 1.9f}), soil, {0, (hi + lo) * 0.5f, 0});
-            // Two strata, a shade darker, standing slightly proud of the sides.
-            b.Add(Mesh::Box({1.94f, 0.07f, 1.94f}), Palette::Shade(soil, 0.08f), {0, variant == 0 ? 0.1f : 0.25f, 0});
-            b.Add(Mesh::Box({1.94f, 0.05f, 1.94f}), Palette::Soften(soil, 0.12f), {0, variant == 0 ? -0.45f : -0.3f, 0});
+            for (const auto& band : bands) b.Add(SideRing(1.f, band.from, band.to), band.c);
             v.push_back(b.BuildMesh(platform::Format("TileBase_{0}", variant)));
             v.back()->fillsBounds = true;
         }
@@ -223,12 +261,13 @@ const std::vector<MeshPtr>& FillStones() {
         for (int variant = 0; variant < 3; ++variant) {
             ModelBuilder b;
             Color c = variant == 1 ? Palette::StoneDark : Palette::Stone;
-            b.Add(Mesh::Sphere(0.16f, 5, 3), c, {0, 0.05f, 0}, {0, 30.f * variant, 0}, {1.2f, 0.6f, 1});
+            b.Add(Mesh::Sphere(0.16f, 5, 2), c, {0, 0.05f, 0}, {0, 30.f * variant, 0}, {1.2f, 0.6f, 1});
             if (variant != 0)
-                b.Add(Mesh::Sphere(0.09f, 5, 3), Palette::Soften(c, 0.2f), {0.18f, 0.03f, 0.08f}, {}, {1, 0.7f, 1});
+                b.Add(Mesh::Sphere(0.09f, 4, 2), Palette::Soften(c, 0.2f), {0.18f, 0.03f, 0.08f}, {}, {1, 0.7f, 1});
             if (variant == 2)
-                b.Add(Mesh::Sphere(0.07f, 4, 3), Palette::Shade(c, 0.1f), {-0.12f, 0.02f, 0.15f}, {}, {1, 0.7f, 1});
+                b.Add(Mesh::Sphere(0.07f, 4, 2), Palette::Shade(c, 0.1f), {-0.12f, 0.02f, 0.15f}, {}, {1, 0.7f, 1});
             out.push_back(b.BuildMesh(platform::Format("FillStone_{0}", variant)));
+            out.back()->dropWhenFar = true;  // a few pixels in the fog: left out far away
         }
         return out;
     }();
@@ -245,10 +284,11 @@ const std::vector<MeshPtr>& FillGrass() {
                 float a = static_cast<float>(i) * (360.f / static_cast<float>(blades)) + 15.f * variant;
                 float rad = a * 0.0174533f;
                 Color c = i % 2 ? Palette::LeafDark : Mix(Palette::Grass, Palette::Leaf, 0.5f);
-                b.Add(Mesh::Cone(0.045f, 0.32f + 0.04f * static_cast<float>(i % 3), 4), c,
+                b.Add(Mesh::Cone(0.045f, 0.32f + 0.04f * static_cast<float>(i % 3), 3), c,
                       {std::cos(rad) * 0.06f, 0.15f, std::sin(rad) * 0.06f}, {std::sin(rad) * 18.f, 0, std::cos(rad) * 18.f});
             }
             out.push_back(b.BuildMesh(platform::Format("FillGrass_{0}", variant)));
+            out.back()->dropWhenFar = true;
         }
         return out;
     }();
@@ -260,11 +300,12 @@ const std::vector<MeshPtr>& FillBranches() {
         std::vector<MeshPtr> out;
         for (int variant = 0; variant < 2; ++variant) {
             ModelBuilder b;
-            b.Add(Mesh::Cylinder(0.045f, 0.7f, 5), Palette::Bark, {0, 0.04f, 0}, {0, 0, 90});
-            b.Add(Mesh::Cylinder(0.03f, 0.28f, 5), Palette::Shade(Palette::Bark, 0.08f), {0.12f, 0.06f, 0.09f},
+            b.Add(Mesh::Cylinder(0.045f, 0.7f, 4), Palette::Bark, {0, 0.04f, 0}, {0, 0, 90});
+            b.Add(Mesh::Cylinder(0.03f, 0.28f, 3), Palette::Shade(Palette::Bark, 0.08f), {0.12f, 0.06f, 0.09f},
                   {0, variant ? -40.f : 35.f, 90});
-            if (variant == 1) b.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Leaf, {-0.3f, 0.07f, 0.02f}, {}, {1.4f, 0.5f, 1});
+            if (variant == 1) b.Add(Mesh::Sphere(0.06f, 4, 2), Palette::Leaf, {-0.3f, 0.07f, 0.02f}, {}, {1.4f, 0.5f, 1});
             out.push_back(b.BuildMesh(platform::Format("FillBranch_{0}", variant)));
+            out.back()->dropWhenFar = true;
         }
         return out;
     }();
@@ -276,43 +317,45 @@ const std::vector<MeshPtr>& TopDecorations() {
         std::vector<MeshPtr> out;
         auto flower = [](Color petal, const char* name) {
             ModelBuilder b;
-            b.Add(Mesh::Cylinder(0.025f, 0.35f, 4), Palette::LeafDark, {0, 0.17f, 0});
+            b.Add(Mesh::Cone(0.03f, 0.35f, 3), Palette::LeafDark, {0, 0.17f, 0});
             for (int i = 0; i < 5; ++i) {
                 float rad = static_cast<float>(i) * 1.2566f;
                 b.Add(Mesh::Sphere(0.07f, 4, 2), petal, {std::cos(rad) * 0.08f, 0.36f, std::sin(rad) * 0.08f}, {},
                       {1, 0.45f, 1});
             }
-            b.Add(Mesh::Sphere(0.05f, 5, 3), Palette::Butter, {0, 0.38f, 0});
+            b.Add(Mesh::Sphere(0.05f, 4, 2), Palette::Butter, {0, 0.38f, 0});
             return b.BuildMesh(name);
         };
         out.push_back(flower(Palette::Rose, "Deco_FlowerRose"));
         out.push_back(flower(Palette::Lavender, "Deco_FlowerLavender"));
         {
             ModelBuilder b;  // mushroom
-            b.Add(Mesh::Cylinder(0.07f, 0.22f, 6), Palette::Cream, {0, 0.11f, 0});
+            b.Add(Mesh::Cylinder(0.07f, 0.22f, 5), Palette::Cream, {0, 0.11f, 0});
             b.Add(Mesh::Sphere(0.19f, 6, 3), Palette::Coral, {0, 0.24f, 0}, {}, {1, 0.6f, 1});
-            b.Add(Mesh::Sphere(0.035f, 4, 3), Palette::Snow, {0.08f, 0.33f, 0.05f});
-            b.Add(Mesh::Sphere(0.03f, 4, 3), Palette::Snow, {-0.07f, 0.32f, -0.06f});
+            b.Add(Mesh::Sphere(0.035f, 3, 2), Palette::Snow, {0.08f, 0.33f, 0.05f});
+            b.Add(Mesh::Sphere(0.03f, 3, 2), Palette::Snow, {-0.07f, 0.32f, -0.06f});
             out.push_back(b.BuildMesh("Deco_Mushroom"));
         }
         {
             ModelBuilder b;  // bush
-            b.Add(Mesh::Sphere(0.3f, 6, 4), Palette::Leaf, {0, 0.22f, 0}, {}, {1, 0.8f, 1});
-            b.Add(Mesh::Sphere(0.2f, 6, 4), Palette::Soften(Palette::Leaf, 0.2f), {0.2f, 0.3f, 0.08f});
-            b.Add(Mesh::Sphere(0.05f, 4, 3), Palette::Rose, {0.05f, 0.45f, 0.18f});
+            b.Add(Mesh::Sphere(0.3f, 6, 3), Palette::Leaf, {0, 0.22f, 0}, {}, {1, 0.8f, 1});
+            b.Add(Mesh::Sphere(0.2f, 5, 3), Palette::Soften(Palette::Leaf, 0.2f), {0.2f, 0.3f, 0.08f});
+            b.Add(Mesh::Sphere(0.05f, 3, 2), Palette::Rose, {0.05f, 0.45f, 0.18f});
             out.push_back(b.BuildMesh("Deco_Bush"));
         }
         {
             ModelBuilder b;  // tulips
             for (int i = 0; i < 3; ++i) {
                 float x = -0.12f + 0.12f * static_cast<float>(i);
-                b.Add(Mesh::Cylinder(0.02f, 0.3f + 0.06f * static_cast<float>(i % 2), 4), Palette::LeafDark,
+                b.Add(Mesh::Cone(0.025f, 0.3f + 0.06f * static_cast<float>(i % 2), 3), Palette::LeafDark,
                       {x, 0.15f, 0.03f * static_cast<float>(i)});
-                b.Add(Mesh::Cone(0.06f, 0.14f, 5), i == 1 ? Palette::Butter : Palette::Lilac,
+                b.Add(Mesh::Cone(0.06f, 0.14f, 4), i == 1 ? Palette::Butter : Palette::Lilac,
                       {x, 0.36f + 0.06f * static_cast<float>(i % 2), 0.03f * static_cast<float>(i)}, {180, 0, 0});
             }
             out.push_back(b.BuildMesh("Deco_Tulips"));
         }
+        // Small decorations: a few pixels in the fog, left out far away.
+        for (const MeshPtr& m : out) m->dropWhenFar = true;
         return out;
     }();
     return v;
@@ -367,19 +410,19 @@ const DragonMeshes& Dragon() {
         const Color belly = Palette::Cream;
         const Color accent = Palette::Butter;
         ModelBuilder body;
-        body.Add(Mesh::Capsule(0.45f, 1.5f, 10, 6), skin, {0, 0.9f, -0.05f}, {90, 0, 0});
-        body.Add(Mesh::Sphere(0.42f, 8, 5), belly, {0, 0.78f, 0.08f}, {}, {0.85f, 0.8f, 1.4f});
-        body.Add(Mesh::Capsule(0.22f, 0.75f, 8, 5), skin, {0, 1.35f, 0.55f}, {-35, 0, 0});
-        body.Add(Mesh::RoundedBox({0.62f, 0.5f, 0.7f}, 0.18f, 2), skin, {0, 1.75f, 0.82f});
-        body.Add(Mesh::RoundedBox({0.42f, 0.3f, 0.36f}, 0.1f, 2), belly, {0, 1.66f, 1.2f});
+        body.Add(Mesh::Capsule(0.45f, 1.5f, 8, 4), skin, {0, 0.9f, -0.05f}, {90, 0, 0});
+        body.Add(Mesh::Sphere(0.42f, 6, 4), belly, {0, 0.78f, 0.08f}, {}, {0.85f, 0.8f, 1.4f});
+        body.Add(Mesh::Capsule(0.22f, 0.75f, 6, 4), skin, {0, 1.35f, 0.55f}, {-35, 0, 0});
+        body.Add(Mesh::RoundedBox({0.62f, 0.5f, 0.7f}, 0.18f, 1), skin, {0, 1.75f, 0.82f});
+        body.Add(Mesh::RoundedBox({0.42f, 0.3f, 0.36f}, 0.1f, 1), belly, {0, 1.66f, 1.2f});
         for (float x : {-0.17f, 0.17f})
             body.Add(Mesh::Cone(0.08f, 0.36f, 5), accent, {x, 2.08f, 0.66f}, {-25, 0, x > 0 ? -12.f : 12.f});
         for (int i = 0; i < 3; ++i)
             body.Add(Mesh::Cone(0.09f, 0.22f, 4), accent, {0, 1.36f - 0.03f * static_cast<float>(i), 0.25f - 0.35f * static_cast<float>(i)},
                      {-20, 0, 0});
         for (float x : {-0.28f, 0.28f})
-            for (float z : {-0.4f, 0.35f}) body.Add(Mesh::Capsule(0.13f, 0.6f, 6, 4), skin, {x, 0.3f, z});
-        body.Add(Mesh::Cone(0.26f, 1.1f, 8), skin, {0, 0.75f, -1.25f}, {-100, 0, 0});
+            for (float z : {-0.4f, 0.35f}) body.Add(Mesh::Capsule(0.13f, 0.6f, 5, 2), skin, {x, 0.3f, z});
+        body.Add(Mesh::Cone(0.26f, 1.1f, 6), skin, {0, 0.75f, -1.25f}, {-100, 0, 0});
         body.Add(Mesh::Cone(0.12f, 0.3f, 4), accent, {0, 0.68f, -1.85f}, {-100, 0, 0}, {1.6f, 1, 0.5f});
         out.body = body.BuildMesh("Dragon_Body");
 
@@ -388,11 +431,11 @@ const DragonMeshes& Dragon() {
             // three scallops; the hinge is at the origin.
             ModelBuilder w;
             const Color membrane = Palette::Shade(Color::white(), 0.1f);
-            w.Add(Mesh::Capsule(0.06f, 1.25f, 6, 4), Color::white(), {side * 0.55f, 0.25f, 0}, {0, 0, side * -65.f});
+            w.Add(Mesh::Capsule(0.06f, 1.25f, 5, 2), Color::white(), {side * 0.55f, 0.25f, 0}, {0, 0, side * -65.f});
             for (int i = 0; i < 3; ++i) {
                 float x = side * (0.3f + 0.33f * static_cast<float>(i));
                 float top = 0.12f + 0.18f * static_cast<float>(i);
-                w.Add(Mesh::RoundedBox({0.42f, 0.62f - 0.08f * static_cast<float>(i), 0.04f}, 0.02f, 1), membrane,
+                w.Add(Mesh::Box({0.42f, 0.62f - 0.08f * static_cast<float>(i), 0.04f}), membrane,
                       {x, top - 0.15f, -0.06f * static_cast<float>(i)}, {0, side * 12.f, side * 12.f});
             }
             w.Add(Mesh::Cone(0.09f, 0.26f, 4), Palette::Butter, {side * 1.12f, 0.8f, 0}, {0, 0, side * -25.f});
@@ -405,12 +448,12 @@ const DragonMeshes& Dragon() {
 
         ModelBuilder eyes;
         for (float x : {-0.2f, 0.2f}) {
-            eyes.Add(Mesh::Sphere(0.08f, 6, 4), Palette::Charcoal, {x, 1.86f, 1.1f});
-            eyes.Add(Mesh::Sphere(0.03f, 4, 3), Palette::Snow, {x + 0.025f, 1.9f, 1.17f});
-            eyes.Add(Mesh::Sphere(0.025f, 4, 3), Palette::Charcoal, {x * 0.5f, 1.7f, 1.39f});
+            eyes.Add(Mesh::Sphere(0.08f, 5, 3), Palette::Charcoal, {x, 1.86f, 1.1f});
+            eyes.Add(Mesh::Sphere(0.03f, 3, 2), Palette::Snow, {x + 0.025f, 1.9f, 1.17f});
+            eyes.Add(Mesh::Sphere(0.025f, 3, 2), Palette::Charcoal, {x * 0.5f, 1.7f, 1.39f});
         }
-        eyes.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Rose, {0.27f, 1.68f, 1.1f}, {}, {1, 0.6f, 1});
-        eyes.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Rose, {-0.27f, 1.68f, 1.1f}, {}, {1, 0.6f, 1});
+        eyes.Add(Mesh::Sphere(0.06f, 4, 2), Palette::Rose, {0.27f, 1.68f, 1.1f}, {}, {1, 0.6f, 1});
+        eyes.Add(Mesh::Sphere(0.06f, 4, 2), Palette::Rose, {-0.27f, 1.68f, 1.1f}, {}, {1, 0.6f, 1});
         out.eyes = eyes.BuildMesh("Dragon_Eyes");
         return out;
     }();
@@ -447,25 +490,17 @@ const std::vector<platform::MaterialPtr>& DragonSkins() {
 MeshPtr Fish() {
     static const MeshPtr m = [] {
         // Near-white so that the material colour (and the bonus override)
-        // paints it; fins a shade darker and a pale belly for contrast.
+        // paints it; fins a shade darker. Small and low-poly (about 80
+        // triangles): fish placed a metre apart read as separate fish with
+        // gaps between them, not as one line.
         const Color body = Color::white(), fin = Palette::Shade(Color::white(), 0.22f);
-        const Color belly = Palette::Soften(Palette::Cream, 0.2f);
         ModelBuilder b;
-        b.Add(Mesh::Sphere(0.34f, 8, 5), body, {0, 0, 0.02f}, {}, {0.5f, 0.78f, 1.25f});
-        b.Add(Mesh::Sphere(0.2f, 6, 4), belly, {0, -0.1f, 0.06f}, {}, {0.75f, 0.6f, 1.7f});
+        b.Add(Mesh::Sphere(0.22f, 6, 4), body, {0, 0, 0.02f}, {}, {0.55f, 0.72f, 1.15f});
         // A forked tail: two flat cones spread up and down.
-        b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, 0.1f, -0.5f}, {-120, 0, 0}, {0.25f, 1, 1});
-        b.Add(Mesh::Cone(0.17f, 0.36f, 4), fin, {0, -0.1f, -0.5f}, {-60, 0, 0}, {0.25f, 1, 1});
-        b.Add(Mesh::Cone(0.14f, 0.26f, 4), fin, {0, 0.3f, -0.02f}, {-25, 0, 0}, {0.22f, 1, 1.5f});
-        b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {0.14f, -0.1f, 0.12f}, {0, 0, -70}, {0.3f, 1, 1.2f});
-        b.Add(Mesh::Cone(0.08f, 0.18f, 4), fin, {-0.14f, -0.1f, 0.12f}, {0, 0, 70}, {0.3f, 1, 1.2f});
-        for (float x : {-0.15f, 0.15f}) {
-            b.Add(Mesh::Sphere(0.06f, 5, 3), Palette::Charcoal, {x, 0.07f, 0.25f});
-            b.Add(Mesh::Sphere(0.022f, 4, 2), Palette::Snow, {x * 1.2f, 0.1f, 0.29f});
-        }
-        // Two stripes.
-        b.Add(Mesh::Cylinder(0.28f, 0.03f, 8), fin, {0, 0.02f, -0.12f}, {90, 0, 0}, {0.62f, 1, 0.95f});
-        b.Add(Mesh::Cylinder(0.22f, 0.03f, 8), fin, {0, 0.02f, -0.28f}, {90, 0, 0}, {0.55f, 1, 0.85f});
+        b.Add(Mesh::Cone(0.1f, 0.2f, 3), fin, {0, 0.055f, -0.29f}, {-120, 0, 0}, {0.25f, 1, 1});
+        b.Add(Mesh::Cone(0.1f, 0.2f, 3), fin, {0, -0.055f, -0.29f}, {-60, 0, 0}, {0.25f, 1, 1});
+        b.Add(Mesh::Cone(0.08f, 0.13f, 3), fin, {0, 0.17f, -0.02f}, {-25, 0, 0}, {0.22f, 1, 1.5f});
+        for (float x : {-0.1f, 0.1f}) b.Add(Mesh::Sphere(0.04f, 4, 2), Palette::Charcoal, {x, 0.045f, 0.15f});
         return b.BuildMesh("Fish");
     }();
     return m;

@@ -49,7 +49,12 @@ std::shared_ptr<const platform::AnimatorController> DragonAnimatorController() {
 
 void FishSpinDriver::OnAnimatorPose(platform::Animator& a) {
     // The spin state takes its normalized time from this parameter.
+    // Each fish turns an eighth further than the one a metre behind it, so a
+    // line of fish shows sides, backs and fronts in turn and reads as single
+    // fish rather than one spine.
     float nt = a.GetFloat("Normalized Time");
+    const platform::Transform* root = transform()->parent();
+    if (root) nt += root->position().z * 0.125f + root->position().x * 0.07f;
     float t = nt - std::floor(nt);
     transform()->SetLocalRotation(Quaternion::Euler(0, t * 360.f, std::sin(t * kTau * 2.f) * 8.f));
     transform()->SetLocalPosition({0, std::sin(t * kTau) * 0.08f, 0});

@@ -214,7 +214,8 @@ void BuildFishTemplate(GameObject* root) {
     fish->bonusColor = Palette::Gold;
 
     GameObject* model = Child("Model", root);
-    auto material = platform::Material::Create("Fish", Palette::Sky);
+    // A deeper blue than the sky, so a fish reads against the fog and the greens.
+    auto material = platform::Material::Create("Fish", platform::Color::FromRGB(0x74b6ec));
     material->emission = {0.08f, 0.1f, 0.14f, 1};
     fish->meshRenderer = AddRenderer(model, WorldModels::Fish(), material);
     auto* animator = model->AddComponent<platform::Animator>();
@@ -222,7 +223,7 @@ void BuildFishTemplate(GameObject* root) {
     fish->animator = animator;
     model->AddComponent<FishSpinDriver>()->animator = animator;
 
-    Scenes::BlobShadow::Attach(root, 0.34f);
+    Scenes::BlobShadow::Attach(root, 0.26f);  // the fish is small: its own patch of shade
 
     GameObject* halo = Child("Halo", root);
     fish->haloLight = halo->AddComponent<platform::Light>(platform::LightType::Point, fish->normalColor, 1.4f, 0.75f);

@@ -58,7 +58,10 @@ TEST(RunDraws, TheWorldTakesAtMostTwelveDrawsAndStaysUnderItsTriangleBudget) {
     ASSERT_GT(planned, 1000);
     EXPECT_GT(merged, 200);  // the tiles go through chunk meshes
     EXPECT_LE(worstDraws, 12);
-    // Tiles of one bevel step, hidden sides left out, nothing past the fog.
-    EXPECT_LE(worstTriangles, 150000);
+    // Tiles of one bevel step as wide as the grid (hidden sides left out),
+    // low-poly fish and decorations, small ones left out and tops plain a
+    // quarter of the way into the fog, nothing past its end: about 32,600 at
+    // the worst frame of this run.
+    EXPECT_LE(worstTriangles, 36000);
     std::filesystem::remove_all(dir);
 }

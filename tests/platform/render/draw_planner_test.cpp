@@ -130,8 +130,78 @@ TEST_F(DrawPlannerTest, FacesPressedAgainstASolidNeighbourAreLeftOut) {
         Plan(4);
         ASSERT_EQ(MergedDraws(), 1);
         EXPECT_EQ(Triangles(), 24 - 2 * c.hiddenFaces);
+        // The corners of the faces left out go too: a software renderer
+        // shades every vertex a draw holds.
+        EXPECT_EQ(planner_.opaque()[0].mesh->vertexCount(), 2 * solid->vertexCount() - 4 * c.hiddenFaces);
         EXPECT_EQ(planner_.stats().merged, 2);
     }
+}
+
+TEST_F(DrawPlannerTest, EachDrawIsToldWhichPointLightsReachItsMembers) {
+    Make({0, 0, 10});
+    Make({2, 0, 12});
+    Make({0, 0, 100});  // a chunk of its own, far from every light
+    // Centre and range: touching the first box's corner, off in the air, and
+    // just short of the second box.
+    planner_.lightSpheres = {{1.5f, 1.5f, 8.5f, 1.f}, {40, 40, 40, 5}, {5.2f, 0, 12, 2.f}};
+    auto lightsAt = [&](float z) {  // of the chunk holding z
+        for (const DrawBatch& b : planner_.opaque())
+            if (b.mesh->bounds.min().z <= z && b.mesh->bounds.max().z >= z) return static_cast<int>(b.lights);
+        return -1;
+    };
+    Plan();
+    // Instanced (not still yet): one draw of all three, lit by the first.
+    ASSERT_EQ(planner_.opaque().size(), 1u);
+    EXPECT_EQ(planner_.opaque()[0].lights, 1u);
+    Plan(3);
+    ASSERT_EQ(MergedDraws(), 2);
+    EXPECT_EQ(lightsAt(10), 1);
+    EXPECT_EQ(lightsAt(100), 0);
+    // The third light moves into reach of the second box.
+    planner_.lightSpheres[2].x = 4.5f;
+    Plan();
+    EXPECT_EQ(lightsAt(10), 1 | 4);
+    planner_.lightSpheres.clear();
+    Plan();
+    EXPECT_EQ(lightsAt(10), 0);
+}
+
+TEST_F(DrawPlannerTest, FarAwayDecorationsAreLeftOutAndDetailedMeshesTakeTheirFarVersion) {
+    // Fog from 20 to 100: detail ends at 40.
+    RenderSettings::fog = true;
+    RenderSettings::fogMode = FogMode::Linear;
+    RenderSettings::fogStartDistance = 20;
+    RenderSettings::fogEndDistance = 100;
+    auto detailed = Mesh::Sphere(1.f, 12, 8);  // 192 triangles
+    detailed->farVersion = Mesh::Box({2, 2, 2});
+    auto decoration = Mesh::Box({0.2f, 0.2f, 0.2f});
+    decoration->dropWhenFar = true;
+    auto pebble = Mesh::Box({0.3f, 0.3f, 0.3f});  // moving, and dropped when far
+    pebble->dropWhenFar = true;
+    Make({0, 0, 70}, detailed);
+    Make({1, 0, 70}, decoration);
+    MeshRenderer* rolling = Make({-1, 0, 72}, pebble);
+    Plan(4);
+    EXPECT_FLOAT_EQ(planner_.detailDistance(), 40.f);
+    rolling->transform()->Translate({0, 0, 0.01f});
+    Plan();
+    // Far: the box for the sphere, no decoration, no pebble.
+    ASSERT_EQ(planner_.opaque().size(), 1u);
+    EXPECT_EQ(planner_.stats().farChunks, 1);
+    EXPECT_EQ(Triangles(), 12);
+    // Nearer than the detail distance: merged again, in full.
+    cam_->transform()->SetPosition({0, 5, 40});
+    rolling->transform()->Translate({0, 0, 0.01f});
+    Plan();
+    EXPECT_EQ(planner_.stats().rebuilt, 1);
+    EXPECT_EQ(planner_.stats().farChunks, 0);
+    EXPECT_EQ(Triangles(), detailed->triangleCount() + 2 * 12);
+    // Without linear fog everything is drawn in full detail.
+    RenderSettings::fog = false;
+    cam_->transform()->SetPosition({0, 5, -200});
+    Plan();
+    EXPECT_LT(planner_.detailDistance(), 0.f);
+    EXPECT_EQ(Triangles(), detailed->triangleCount() + 2 * 12);
 }
 
 TEST_F(DrawPlannerTest, ChunksWaitForChangesOutOfViewAndMergeAgainForChangesInView) {
