@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "platform/base/log.h"
 #include "platform/base/strings.h"
 #include "platform/core/prefs.h"
+#include "headless/autopilot.h"
 #include "headless/headless_game.h"
 
 using namespace platform;
@@ -226,6 +228,18 @@ int main(int argc, char** argv) {
         double played = 0;
         int past3k = 0, past10k = 0, deaths = 0;
         std::printf("%s: run by run\n", skill.c_str());
+        if (skill == "human") {
+            // What the human model can know of a trap before it reaches it:
+            // its view less the distance run while it takes a row in.
+            Mewlark::Scenes::Autopilot::HumanSkill h = Mewlark::Scenes::Autopilot::HumanFromSettings();
+            for (double speed : {12.0, 16.0}) {
+                int lost = static_cast<int>(std::ceil(speed * h.reactionSeconds / 2.0));
+                int rows = std::clamp(h.lookRows - lost, 3, Mewlark::Scenes::Autopilot::kLookRows);
+                std::printf("  at %.0f units/s it sees %d rows ahead, %.0f ms to take a row in: every trap is known "
+                            "%.2f s before the cat reaches its row\n",
+                            speed, h.lookRows, 1000.0 * h.reactionSeconds, 2.0 * rows / speed);
+            }
+        }
         std::printf("  %5s %9s %8s  %s\n", "seed", "distance", "minutes", "end");
         for (const Run& r : runs) {
             if (r.skill != skill || !r.ok) continue;
