@@ -127,4 +127,29 @@ TEST_F(TitleFixture, ARunStartedFromTheTitleReturnsToItAndItShowsTheNewRecord) {
     EXPECT_TRUE(h.FramesUntil([] { return SceneManager::GetActiveSceneIndex() == 1; }, 600));
 }
 
+TEST_F(TitleFixture, LeavingAPausedRunBringsTheCoverUpInRealTime) {
+    SceneManager::ClearRegistry();
+    Scenes::RegisterTitleScene();
+    Testing::RegisterGameSceneWithHud(Testing::StraightMaps(40));
+    SceneManager::LoadScene(0);
+    h.Frame();
+    ASSERT_NE(Title(), nullptr);
+    Title()->OnStartGame();
+    ASSERT_TRUE(h.FramesUntil([] { return GameManager_InGame::instance && GameManager_InGame::instance->isGameStart; }, 600));
+    auto* hud = dynamic_cast<MainGameUI*>(GameManager_InGame::instance->mainUI);
+    ASSERT_NE(hud, nullptr);
+    // 로비로 from the pause menu: the run stays frozen (time scale 0) while
+    // the cover comes up over it, then the title opens with time running.
+    hud->OnPause();
+    ASSERT_EQ(Time::timeScale, 0.f);
+    hud->OnGotoMainClicked();
+    h.Frames(5);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 1);
+    EXPECT_EQ(Time::timeScale, 0.f);
+    ASSERT_TRUE(h.FramesUntil([] { return SceneManager::GetActiveSceneIndex() == 0; }, 60));
+    h.Frame();
+    ASSERT_NE(Title(), nullptr);
+    EXPECT_FLOAT_EQ(Time::timeScale, 1);
+}
+
 }  // namespace
