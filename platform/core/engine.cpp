@@ -452,11 +452,12 @@ bool Engine::HasInvokes(const Component* owner) const { return owner && owner->i
 
 void Engine::MergePending() {
     if (components_.size() + pending_.size() > components_.capacity()) {
-        // Room for every component there is: pooled objects register when
-        // they are first shown, one by one over a long run, and must not
-        // grow the list then.
+        // Room for every component there is that the frame loop calls:
+        // pooled objects register when they are first shown, one by one
+        // over a long run, and must not grow the list then.
         size_t all = 0;
-        for (const GameObject* g : objects_) all += g->components_.size();
+        for (const GameObject* g : objects_)
+            for (const auto& c : g->components_) all += c->steps_ != 0;
         components_.reserve(std::max(components_.size() + pending_.size(), all));
     }
     for (Component* c : pending_) {

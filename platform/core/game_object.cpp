@@ -31,26 +31,32 @@ void Transform::MarkChanged() {
     dirty_ = true;
     ++version_;
     if (firstWatcher_) firstWatcher_->OnTransformChanged();
-    for (size_t i = 0; i < watchers_.size(); ++i) watchers_[i]->OnTransformChanged();
+    if (moreWatchers_)
+        for (size_t i = 0; i < moreWatchers_->size(); ++i) (*moreWatchers_)[i]->OnTransformChanged();
     for (Transform* c : children_) c->MarkChanged();
 }
 
 void Transform::AddWatcher(Component* c) {
-    if (!c || c == firstWatcher_ || std::find(watchers_.begin(), watchers_.end(), c) != watchers_.end()) return;
-    if (!firstWatcher_ && watchers_.empty()) firstWatcher_ = c;
-    else watchers_.push_back(c);
+    if (!c || c == firstWatcher_) return;
+    if (!firstWatcher_) {
+        firstWatcher_ = c;  // none follow it: the first leaving moves the next up
+        return;
+    }
+    if (!moreWatchers_) moreWatchers_ = std::make_unique<std::vector<Component*>>();
+    if (std::find(moreWatchers_->begin(), moreWatchers_->end(), c) == moreWatchers_->end()) moreWatchers_->push_back(c);
 }
 void Transform::RemoveWatcher(Component* c) {
-    if (c && c == firstWatcher_) {
+    if (!c) return;
+    if (c == firstWatcher_) {
         // The next in line moves up, keeping the order.
         firstWatcher_ = nullptr;
-        if (!watchers_.empty()) {
-            firstWatcher_ = watchers_.front();
-            watchers_.erase(watchers_.begin());
+        if (moreWatchers_ && !moreWatchers_->empty()) {
+            firstWatcher_ = moreWatchers_->front();
+            moreWatchers_->erase(moreWatchers_->begin());
         }
         return;
     }
-    std::erase(watchers_, c);
+    if (moreWatchers_) std::erase(*moreWatchers_, c);
 }
 
 void Transform::SetLocalPosition(Vector3 p) {

@@ -137,10 +137,10 @@ private:
     mutable Vector3 worldScale_{1, 1, 1};
     std::uint32_t version_ = 0;
     // The first watcher is kept in place (a transform has one collider at
-    // most, as a rule), so that watching allocates nothing; any more follow
-    // it in the list, in the order they came.
+    // most, as a rule), so that watching allocates nothing and an unwatched
+    // transform carries no list; any more follow it, in the order they came.
     Component* firstWatcher_ = nullptr;
-    std::vector<Component*> watchers_;
+    std::unique_ptr<std::vector<Component*>> moreWatchers_;
 };
 
 class Component : public Object {

@@ -4,10 +4,14 @@
 // counting allocator (main thread only: the backend's worker is left out).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "community/badge_manager.h"
 #include "community/donation_gauge.h"
 #include "community/donation_hooks.h"
 #include "community/ui_badge.h"
+#include "online/web_connect_manager.h"
 #include "platform/base/alloc_counter.h"
 #include "platform/ui/rect_transform.h"
 #include "playerdata/player_data.h"
@@ -42,6 +46,20 @@ struct LobbyQuietFrames : testsupport::SessionTest {
         go->SetActive(true);
         return dot;
     }
+    // Until the backend has taken the queued writes and answered them, and
+    // no web request (the gauge asks for its values) is in flight: what
+    // comes back later would land in the frames counted.
+    void Calm() {
+        h_.Frames(2);  // queued writes are sent
+        Settle();
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int calm = 0; calm < 3 && std::chrono::steady_clock::now() < until;) {
+            Settle();
+            calm = WebConnectManager::InFlight() == 0 ? calm + 1 : 0;
+            if (calm == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(WebConnectManager::InFlight(), 0);
+    }
     long long AllocationsOver(int frames) {
         const long long a0 = platform::HeapAllocationCount();
         h_.Frames(frames);
@@ -69,8 +87,7 @@ TEST_F(LobbyQuietFrames, TheDonationBadgeAnnouncedEveryFrameAllocatesNothing) {
         PlayerData::SetCatRescueCount(c.rescued);
         PlayerData::SetCatRescueGetRewardCount(0);
         PlayerData::SetNextDonateTime(DateTime::Now().AddSeconds(c.nextDonateFromNow));
-        Settle();
-        h_.Frames(5);  // the change is stored and shown
+        Calm();  // the change is stored and shown
         EXPECT_EQ(donateDot->activeSelf(), c.lit);
         EXPECT_EQ(anyDot->activeSelf(), c.lit);
         EXPECT_EQ(AllocationsOver(120), 0);
