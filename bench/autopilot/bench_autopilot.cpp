@@ -1,3 +1,9 @@
+// Index of this file:
+// [SECTION] the allocator
+// [SECTION] naming the callers
+// [SECTION] memory over a long run
+// [SECTION] the command line
+//
 // bench_autopilot: the autopilot plays the headless game (in this process, as
 // `mewlark --headless --autopilot` does) on seeds 1 to 5 for up to 5,000 m
 // each, once with each steering type's HUD (tilt, joystick, buttons) and a
@@ -56,7 +62,7 @@
 #include "run/run_services.h"
 #include "bench/autopilot/heap_tracker.h"
 
-// ------------------------------------------------------------ the allocator
+// [SECTION] the allocator
 // Counts every allocation; while `g_sampling` is on (some frames of a run),
 // keeps the call stack of the main thread's allocations too.
 namespace {
@@ -164,7 +170,7 @@ void PrintRow(const char* name, double distance, const Figures& f, double thinki
                 thinkingMs);
 }
 
-// ------------------------------------------------------- naming the callers
+// [SECTION] naming the callers
 
 struct Symbol {
     std::string function;
@@ -334,7 +340,7 @@ void PrintSites(const std::string& title, long long frames, int top) {
                     sorted[static_cast<size_t>(i)].first.c_str(), sorted[static_cast<size_t>(i)].second.chain.c_str());
 }
 
-// ------------------------------------------------------------ memory
+// [SECTION] memory over a long run
 
 // The heap in use over a long run, every ten game minutes. The headless
 // runner's per-frame records for its report (cost and allocations) take
@@ -446,6 +452,7 @@ int MemoryRun(std::uint64_t seed, double hours, const std::filesystem::path& dir
     return rc == 0 ? 0 : 1;
 }
 
+// [SECTION] the command line
 void Usage() {
     std::fputs("usage: bench_autopilot [--seeds 1,2,3,4,5] [--max-distance 5000] [--sites 12]\n"
                "                       [--huds tilt,joystick,buttons,new-record] [--sample-every 1]\n"
