@@ -88,4 +88,13 @@ int64_t NextSequence() {
     return Increasing(g_lastSeq, us);
 }
 
+std::string UtcNowText() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
 }  // namespace server

@@ -14,6 +14,8 @@ namespace server {
 std::string NextInDate();
 std::string FormatInDate(int64_t ticks);  // ticks: 100 ns units since 0001-01-01
 std::optional<int64_t> ParseInDate(std::string_view text);
+// The current UTC time to the second ("2024-05-01T10:20:30Z").
+std::string UtcNowText();
 // Unix microseconds, strictly increasing within the process.
 int64_t NextSequence();
 

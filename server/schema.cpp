@@ -1,8 +1,7 @@
 #include "server/schema.h"
 
-#include <ctime>
-
 #include "platform/base/log.h"
+#include "server/in_date.h"
 
 namespace server {
 namespace {
@@ -90,15 +89,6 @@ CREATE INDEX sessions_expiry ON sessions (expires_at);
 CREATE INDEX game_logs_owner ON game_logs (owner_id, id);
 )SQL";
 
-std::string NowText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
 const char* kVersionTables = R"SQL(
 CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, what TEXT NOT NULL, applied_at TEXT NOT NULL);
@@ -137,7 +127,7 @@ bool Migrate(SqlEngine& engine, SqlDialect dialect, std::string& error) {
                 if (m.version <= have) continue;
                 tx.Script(m.sql);
                 tx.Exec("INSERT INTO schema_migrations (version, what, applied_at) VALUES ($1, $2, $3)",
-                        {m.version, m.what, NowText()});
+                        {m.version, m.what, UtcNowText()});
                 platform::Log::Info("storage: schema migrated to version " + std::to_string(m.version) + " (" +
                                     m.what + ")");
             }

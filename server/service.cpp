@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <filesystem>
 
@@ -81,15 +80,6 @@ Reply TooMany(std::string message, int retryAfter) {
     Reply r = Fail(429, "TooManyRequestsException", std::move(message));
     r.retryAfterSeconds = std::max(1, retryAfter);
     return r;
-}
-
-std::string UtcNow() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
 }
 
 // Adds `d` to `cur` (both JSON numbers); false when the sum does not fit the
@@ -465,7 +455,7 @@ Reply Service::CheckAdminKey(const CallContext& ctx) {
 
 void Service::Audit(std::string_view op, const CallContext& ctx, const Json& body, int status) {
     if (!config_.audit) return;
-    Json line{{"time", UtcNow()}, {"op", op}, {"address", ctx.address.empty() ? "local" : ctx.address},
+    Json line{{"time", UtcNowText()}, {"op", op}, {"address", ctx.address.empty() ? "local" : ctx.address},
               {"status", status}};
     // What the command named, never what it carried (chart text, posts).
     for (const char* k : {"inDate", "chartName", "uuid", "version", "table", "column", "title"})
