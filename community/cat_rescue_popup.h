@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "community/badge_manager.h"
 #include "community/cat_rescue_popup_timer.h"
 #include "community/donation_gauge.h"
 #include "community/web_view_wrapper.h"
@@ -25,7 +26,8 @@ public:
     CatRescuePopup() = default;
     CatRescuePopup(const CatRescuePopup&) = default;
 
-    static constexpr int MaxRescueCount = 25;
+    // The badge store's rule: the button and the donation badge agree.
+    static constexpr int MaxRescueCount = BadgeManager::MaxRescueCount;
     static constexpr int kCardCount = 5;  // card ids 0..4
     static constexpr int kCardKindDonation = 1;
     static constexpr float kRefreshSeconds = 0.67f;
