@@ -197,7 +197,7 @@ void NoticeManager::LoadSpriteList(const std::vector<std::string>& imageList) {
             platform::Log::Info("notice picture " + key + ": no image host (setting backend.image.host)");
             continue;
         }
-        loading_[key] = true;
+        loading_.insert(key);
         std::string url = host + key;
         FetchPicture(url, caFile, [key, url](platform::ui::SpritePtr sprite, const std::string& error) {
             loading_.erase(key);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ public:
     static bool IsLoading(const std::string& key) { return loading_.count(key) != 0; }
 
 private:
-    static inline std::map<std::string, bool> loading_;
+    static inline std::set<std::string> loading_;
 };
 
 // The text before the first "#" as an order (9999 without one, 0 when it is
