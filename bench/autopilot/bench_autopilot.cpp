@@ -61,6 +61,7 @@
 #include "headless/headless_game.h"
 #include "run/run_services.h"
 #include "bench/autopilot/heap_tracker.h"
+#include "bench/bench_data_dir.h"
 
 // [SECTION] the allocator
 // Counts every allocation; while `g_sampling` is on (some frames of a run),
@@ -533,16 +534,9 @@ int main(int argc, char** argv) {
     void* warm[2];
     backtrace(warm, 2);  // loads the unwinder now, not inside a sampled frame
 
-    auto dir = std::filesystem::temp_directory_path() / ("mewlark_bench_autopilot_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    SetResourceDir(MEWLARK_SOURCE_DIR "/data");
-    SetDataDir(dir.string());
-    Config::Load(ResourceDir());
-    Log::SetStderrLevel(LogLevel::Warning);
-    if (!Prefs::Open((dir / "prefs.sqlite").string())) {
-        std::fprintf(stderr, "bench_autopilot: cannot open the settings store in %s\n", dir.string().c_str());
-        return 1;
-    }
+    auto opened = bench::OpenThrowAwayDataDir("bench_autopilot");
+    if (!opened) return 1;
+    const std::filesystem::path dir = *opened;
     Mewlark::Scenes::g_allocationCounter = &g_allocations;
     if (memoryHours > 0) return MemoryRun(seeds.front(), memoryHours, dir, topSites);
 

@@ -49,6 +49,7 @@
 #include "headless/autopilot.h"
 #include "scenes/game/game_scene.h"
 #include "scenes/popups/popup_templates.h"
+#include "bench/bench_data_dir.h"
 
 using namespace platform;
 
@@ -260,17 +261,9 @@ int main(int argc, char** argv) {
         return 64;
     }
 
-    // A throw-away data folder: the run starts from a fresh player.
-    auto dir = std::filesystem::temp_directory_path() / ("mewlark_bench_render_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    SetResourceDir(MEWLARK_SOURCE_DIR "/data");
-    SetDataDir(dir.string());
-    Config::Load(ResourceDir());
-    Log::SetStderrLevel(LogLevel::Warning);
-    if (!Prefs::Open((dir / "prefs.sqlite").string())) {
-        std::fprintf(stderr, "bench_render: cannot open the settings store in %s\n", dir.string().c_str());
-        return 1;
-    }
+    auto opened = bench::OpenThrowAwayDataDir("bench_render");
+    if (!opened) return 1;
+    const std::filesystem::path dir = *opened;
 
     Input::Install();
     ui::InstallImGuiDrawing();

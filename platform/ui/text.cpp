@@ -144,27 +144,7 @@ void Parse(std::string_view text, bool baseBold, bool rich, std::vector<Style>& 
     thread_local std::vector<Color> colors;
     cps.clear();
     colors.clear();
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = text.size() - i;
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (len == 1 || len > n) {
-            cps.push_back(c < 0x80 ? c : 0xFFFD);
-            ++i;
-            continue;
-        }
-        // As Utf8Decode does, without a vector of its own.
-        char32_t cp = 0xFFFD;
-        const std::string_view seq = text.substr(i, len);
-        const unsigned char b1 = static_cast<unsigned char>(seq[1]);
-        if (len == 2) cp = ((c & 0x1F) << 6) | (b1 & 0x3F);
-        else if (len == 3) cp = ((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (static_cast<unsigned char>(seq[2]) & 0x3F);
-        else
-            cp = ((c & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((static_cast<unsigned char>(seq[2]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(seq[3]) & 0x3F);
-        cps.push_back(cp);
-        i += len;
-    }
+    for (size_t i = 0; i < text.size();) cps.push_back(platform::Utf8Next(text, i));  // Utf8Decode without a vector of its own
     out.reserve(cps.size());
     int boldDepth = 0;
     int cur = 0;
