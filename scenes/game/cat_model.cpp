@@ -37,17 +37,8 @@ void Paint(GameObject* part, Color c) {
 }
 
 // Moves the cat's parts for the animator's current states.
-class CatPoseDriver : public AnimatorDriver {
+class CatPoseDriver : public CatRigDriver {
 public:
-    Transform *body = nullptr, *head = nullptr, *tail = nullptr;
-    Transform* legs[4] = {nullptr, nullptr, nullptr, nullptr};
-    void RemapReferences(const Remapper& m) override {
-        AnimatorDriver::RemapReferences(m);
-        m.Remap(body);
-        m.Remap(head);
-        m.Remap(tail);
-        for (auto*& l : legs) m.Remap(l);
-    }
     void OnAnimatorPose(Animator& a) override {
         if (!body) return;
         AnimatorStateInfo base = a.GetCurrentAnimatorStateInfo(0);
