@@ -72,6 +72,20 @@ bool LoadingUI::RevealIfShown() {
     return true;
 }
 
+platform::Routine LoadingUI::CoverAndEnter(std::shared_ptr<platform::AsyncOperation>& op, int index) {
+    // Shared with the cover's callback, which may come after this routine stops.
+    auto coverUp = std::make_shared<bool>(false);
+    auto up = [coverUp] { *coverUp = true; };
+    if (LoadingUI* cover = GetInstance()) cover->TurnTo(true, up);
+    else up();
+    if (!op) {
+        op = platform::SceneManager::LoadSceneAsync(index);
+        op->allowSceneActivation = false;
+    }
+    while (!(op->progress() >= 0.9f && *coverUp)) co_await platform::NextFrame();
+    op->allowSceneActivation = true;
+}
+
 void LoadingUI::RemapReferences(const platform::Remapper& m) {
     m.Remap(cg);
     m.Remap(sg);

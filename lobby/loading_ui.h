@@ -10,8 +10,11 @@
 // after 0.1 s. A new TurnTo stops the fades of the previous one. The fades
 // run in real time, whatever the time scale.
 #include <functional>
+#include <memory>
 
 #include "platform/core/game_object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene_manager.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
@@ -36,6 +39,10 @@ public:
     // A scene that opens under the cover (back from a run) fades it out;
     // false when no cover is up.
     static bool RevealIfShown();
+    // Fades the cover in (no cover: at once) while scene `index` loads into
+    // `op` (started here unless it already is), and lets the scene switch in
+    // once both are done. Run it on the object that owns `op`.
+    static platform::Routine CoverAndEnter(std::shared_ptr<platform::AsyncOperation>& op, int index);
 
     void RemapReferences(const platform::Remapper& m) override;
 };

@@ -448,23 +448,7 @@ void MainSceneUI::OnStartGame() {
     if (starting_) return;
     if (!PlayerData::CharHaveList.IsHave(nowSelectCharIndex)) return;
     starting_ = true;
-    StartRoutine(StartGameRoutine());
-}
-
-platform::Routine MainSceneUI::StartGameRoutine() {
-    coverUp_ = false;
-    platform::Weak<MainSceneUI> self(this);
-    auto up = [self] {
-        if (MainSceneUI* m = self.get()) m->coverUp_ = true;
-    };
-    if (LoadingUI* cover = LoadingUI::GetInstance()) cover->TurnTo(true, up);
-    else up();
-    if (!gameScene) {
-        gameScene = SceneManager::LoadSceneAsync(kGameScene);
-        gameScene->allowSceneActivation = false;
-    }
-    while (!(gameScene->progress() >= 0.9f && coverUp_)) co_await platform::NextFrame();
-    gameScene->allowSceneActivation = true;
+    StartRoutine(LoadingUI::CoverAndEnter(gameScene, kGameScene));
 }
 
 // [SECTION] per frame and the back key

@@ -171,7 +171,6 @@ public:
     void RemapReferences(const platform::Remapper& m) override;
 
 private:
-    platform::Routine StartGameRoutine();
     platform::Routine NextRewardText();
     platform::Routine SetUIEnable(UIEnum before, UIEnum now, float time);
     void RefreshRewardButton();
@@ -186,7 +185,6 @@ private:
     platform::RoutineHandle switchRoutine_;
     bool hasSwitchRoutine_ = false;
     bool starting_ = false;
-    bool coverUp_ = false;
 };
 
 }  // namespace Mewlark

@@ -61,6 +61,16 @@ GameObject* ModelBuilder::BuildObject(const std::string& name, Transform* parent
     return root;
 }
 
+GameObject* ModelBuilder::BuildPart(Transform* parent, const std::string& name, std::shared_ptr<Mesh> mesh, Color color,
+                                    Vector3 position, Vector3 eulerDegrees, Vector3 scale) {
+    GameObject* g = GameObject::Create(name, parent);
+    g->transform()->SetLocalPosition(position);
+    g->transform()->SetLocalEulerAngles(eulerDegrees);
+    g->transform()->SetLocalScale(scale);
+    g->AddComponent<MeshRenderer>(std::move(mesh), ColorMaterial(color));
+    return g;
+}
+
 std::shared_ptr<Material> ModelBuilder::VertexColorMaterial() {
     static std::shared_ptr<Material> m = Material::Create("VertexColor", Color::white());
     return m;

@@ -88,6 +88,10 @@ public:
     // transform, so code can move or recolour it); parts of one colour share
     // a material.
     GameObject* BuildObject(const std::string& name, Transform* parent = nullptr) const;
+    // One child of `parent` drawing `mesh` in `color` at a placement in the
+    // parent's space (rotation as Euler degrees), for hand-placed parts.
+    static GameObject* BuildPart(Transform* parent, const std::string& name, std::shared_ptr<Mesh> mesh, Color color,
+                                 Vector3 position, Vector3 eulerDegrees = {}, Vector3 scale = {1, 1, 1});
 
     // The shared white, flat-shaded material for merged models.
     static std::shared_ptr<Material> VertexColorMaterial();

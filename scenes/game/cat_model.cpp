@@ -36,28 +36,9 @@ void Paint(GameObject* part, Color c) {
     if (auto* r = part->GetComponent<MeshRenderer>()) r->material = ModelBuilder::ColorMaterial(c);
 }
 
-GameObject* Part(Transform* parent, const char* name, std::shared_ptr<Mesh> mesh, Color c, Vector3 pos,
-                 Vector3 euler = {}, Vector3 scale = {1, 1, 1}) {
-    GameObject* g = GameObject::Create(name, parent);
-    g->transform()->SetLocalPosition(pos);
-    g->transform()->SetLocalEulerAngles(euler);
-    g->transform()->SetLocalScale(scale);
-    g->AddComponent<MeshRenderer>(mesh, ModelBuilder::ColorMaterial(c));
-    return g;
-}
-
 // Moves the cat's parts for the animator's current states.
-class CatPoseDriver : public AnimatorDriver {
+class CatPoseDriver : public CatRigDriver {
 public:
-    Transform *body = nullptr, *head = nullptr, *tail = nullptr;
-    Transform* legs[4] = {nullptr, nullptr, nullptr, nullptr};
-    void RemapReferences(const Remapper& m) override {
-        AnimatorDriver::RemapReferences(m);
-        m.Remap(body);
-        m.Remap(head);
-        m.Remap(tail);
-        for (auto*& l : legs) m.Remap(l);
-    }
     void OnAnimatorPose(Animator& a) override {
         if (!body) return;
         AnimatorStateInfo base = a.GetCurrentAnimatorStateInfo(0);
@@ -272,8 +253,8 @@ GameObject* BuildCatModel(Transform* parent, int variant) {
     head->transform()->SetLocalPosition({0, 0.3f, 0.46f});
     MeshPart(head->transform(), "Skull", meshes.head, {0, 0, 0});
     static const std::shared_ptr<Mesh> eye = Mesh::Sphere(0.045f, 6, 4);
-    Part(head->transform(), "EyeL", eye, Palette::Charcoal, {-0.105f, 0.035f, 0.205f});
-    Part(head->transform(), "EyeR", eye, Palette::Charcoal, {0.105f, 0.035f, 0.205f});
+    ModelBuilder::BuildPart(head->transform(), "EyeL", eye, Palette::Charcoal, {-0.105f, 0.035f, 0.205f});
+    ModelBuilder::BuildPart(head->transform(), "EyeR", eye, Palette::Charcoal, {0.105f, 0.035f, 0.205f});
     GameObject* headTop = GameObject::Create("HeadTop", head->transform());
     headTop->transform()->SetLocalPosition({0, 0.24f, 0});
     GameObject* neck = GameObject::Create("Neck", body->transform());
@@ -293,13 +274,13 @@ GameObject* BuildCatModel(Transform* parent, int variant) {
     for (int i = 0; i < 4; ++i) {
         GameObject* hip = GameObject::Create("Leg", body->transform());
         hip->transform()->SetLocalPosition(legPos[i]);
-        Part(hip->transform(), "Paw", legs[i / 2], i % 2 ? look.body : look.accent, {0, -0.14f, 0});
+        ModelBuilder::BuildPart(hip->transform(), "Paw", legs[i / 2], i % 2 ? look.body : look.accent, {0, -0.14f, 0});
         driver->legs[i] = hip->transform();
     }
     GameObject* tail = GameObject::Create("Tail", body->transform());
     tail->transform()->SetLocalPosition({0, 0.1f, -0.38f});
     static const std::shared_ptr<Mesh> tailMesh = Mesh::Capsule(0.06f, 0.62f, 6, 4);
-    Part(tail->transform(), "TailPart", tailMesh, look.body, {0, 0, -0.25f}, {90, 0, 0});
+    ModelBuilder::BuildPart(tail->transform(), "TailPart", tailMesh, look.body, {0, 0, -0.25f}, {90, 0, 0});
     driver->tail = tail->transform();
 
     auto* animator = root->AddComponent<Animator>();

@@ -13,6 +13,21 @@ namespace Mewlark::Scenes {
 
 constexpr int kCatCount = 10;
 
+// Base of the drivers that pose a cat built by BuildCatModel: the parts
+// they move, kept when the model is copied.
+class CatRigDriver : public platform::AnimatorDriver {
+public:
+    platform::Transform *body = nullptr, *head = nullptr, *tail = nullptr;
+    platform::Transform* legs[4] = {nullptr, nullptr, nullptr, nullptr};
+    void RemapReferences(const platform::Remapper& m) override {
+        AnimatorDriver::RemapReferences(m);
+        m.Remap(body);
+        m.Remap(head);
+        m.Remap(tail);
+        for (auto*& l : legs) m.Remap(l);
+    }
+};
+
 // The controller shared by every cat.
 std::shared_ptr<const platform::AnimatorController> CatAnimatorController();
 

@@ -23,17 +23,8 @@ Transform* Child(Transform* t, const std::string& name, int nth = 0) {
 float Frac(float t) { return t - std::floor(t); }
 
 // Poses the parts of a lobby cat for the lobby animator's states.
-class LobbyCatPoseDriver : public AnimatorDriver {
+class LobbyCatPoseDriver : public CatRigDriver {
 public:
-    Transform *body = nullptr, *head = nullptr, *tail = nullptr;
-    Transform* legs[4] = {nullptr, nullptr, nullptr, nullptr};
-    void RemapReferences(const Remapper& m) override {
-        AnimatorDriver::RemapReferences(m);
-        m.Remap(body);
-        m.Remap(head);
-        m.Remap(tail);
-        for (auto*& l : legs) m.Remap(l);
-    }
     void Legs(float fl, float fr, float bl, float br) {
         const float a[4] = {fl, fr, bl, br};
         for (int i = 0; i < 4; ++i)

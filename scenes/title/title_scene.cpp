@@ -61,23 +61,7 @@ void TitleSceneUI::Update() {
 void TitleSceneUI::OnStartGame() {
     if (starting_) return;
     starting_ = true;
-    StartRoutine(StartGame());
-}
-
-platform::Routine TitleSceneUI::StartGame() {
-    coverUp_ = false;
-    platform::Weak<TitleSceneUI> self(this);
-    auto up = [self] {
-        if (TitleSceneUI* t = self.get()) t->coverUp_ = true;
-    };
-    if (LoadingUI* cover = LoadingUI::GetInstance()) cover->TurnTo(true, up);
-    else up();
-    if (!gameScene) {
-        gameScene = SceneManager::LoadSceneAsync(kGameScene);
-        gameScene->allowSceneActivation = false;
-    }
-    while (!(gameScene->progress() >= 0.9f && coverUp_)) co_await platform::NextFrame();
-    gameScene->allowSceneActivation = true;
+    StartRoutine(LoadingUI::CoverAndEnter(gameScene, kGameScene));
 }
 
 namespace Scenes {

@@ -42,9 +42,7 @@ public:
     void RemapReferences(const platform::Remapper& m) override;
 
 private:
-    platform::Routine StartGame();
     bool starting_ = false;
-    bool coverUp_ = false;
 };
 
 namespace Scenes {
