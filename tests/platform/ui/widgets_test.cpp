@@ -248,5 +248,25 @@ TEST_F(WidgetTest, FadesEndOnTimeAndQuietlyOnDestroy) {
     EXPECT_EQ(Tween::ActiveCount(), 0);
 }
 
+// Laid-out text shows a malformed UTF-8 sequence as U+FFFD and keeps every
+// letter after it (a stray lead byte must not swallow the next letter).
+TEST(TextLayoutTest, MalformedUtf8BecomesOneReplacementAndLosesNoLetter) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        std::string in, shown;
+    } cases[] = {
+        {"a\xC3" "bc", "a" + r + "bc"},            // a lead byte without its continuation
+        {"\xE2\x82" "x", r + r + "x"},            // a cut three-byte sequence
+        {"\xC0\xAF" "z", r + r + "z"},            // an overlong '/'
+        {"\xED\xA0\x80!", r + r + r + "!"},       // a surrogate
+        {"\xEC\xA0\x90", "\xEC\xA0\x90"},       // well-formed (점) stays
+    };
+    for (const Case& c : cases) {
+        TextLayout l = TextMetrics::Layout(c.in, 30, false, 0, 1);
+        ASSERT_EQ(l.lines.size(), 1u) << c.in;
+        EXPECT_EQ(l.lines[0].text, c.shown) << c.in;
+    }
+}
+
 }  // namespace
 }  // namespace platform::ui::testing
