@@ -8,8 +8,6 @@
 #include "platform/ui/ui_factory.h"
 #include "scenes/community/community_templates.h"
 #include "scenes/popups/popup_templates.h"
-#include "server/service.h"
-#include "server/sqlite_storage.h"
 #include "tests/online/session_fixture.h"
 
 namespace testsupport {
@@ -27,19 +25,6 @@ protected:
         h_.Frames(2);
         canvas = platform::ui::CreateCanvas("Popups", 10);
         Mewlark::PopupManager::GetInstance()->InitPopupParent(canvas->transform());
-    }
-    // Operator commands on the same database, as the service's console would.
-    platform::Json Admin(const std::string& op, const platform::Json& body) {
-        server::SqliteOptions o;
-        o.path = dir_.path() + "/backend.db";
-        server::ServiceConfig c;
-        c.adminKey = "test-admin";
-        auto service = server::Service::Create(server::OpenSqliteStorage(o), c);
-        server::CallContext ctx;
-        ctx.adminKey = "test-admin";
-        server::Reply r = service->Handle(op, body.dump(), ctx);
-        EXPECT_EQ(r.status, 200) << op << " " << r.body.dump();
-        return r.body;
     }
 };
 

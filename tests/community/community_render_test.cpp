@@ -72,10 +72,10 @@ TEST_F(CommunityRenderTest, TheRankingPopupShowsAFullPageWithMedalsAndTheOwnPlac
     RankingPopup* p = PopupManager::GetInstance()->OpenPopup<RankingPopup>();
     ASSERT_NE(p, nullptr);
     h_.Frames(3);
-    h_.FramesUntil([&] {
+    EXPECT_TRUE(h_.FramesUntil([&] {
         fault_->WaitForQueue();
         return !p->IsPageRequestRunning() && !p->Entries().empty();
-    }, 600);
+    }, 600)) << "the ranking page still in flight";
     RankingPopup::openNickNamePopup = nullptr;
     ASSERT_EQ(p->Entries().size(), 10u);
     Picture pic;

@@ -29,10 +29,10 @@ struct RankingTest : CommunityTest {
     // Frames until the page in flight is answered (real seconds pass with frames).
     void UntilPage(RankingPopup* p) {
         h_.Frames(2);  // the refresh starts the page on its second frame
-        h_.FramesUntil([&] {
+        EXPECT_TRUE(h_.FramesUntil([&] {
             if (fault_) fault_->WaitForQueue();
             return !p->IsPageRequestRunning();
-        }, 600);
+        }, 600)) << "the ranking page still in flight";
         h_.Frame();
     }
 };

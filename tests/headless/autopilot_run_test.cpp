@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/base/alloc_counter.h"
 #include "platform/base/config.h"
@@ -65,7 +64,6 @@ TEST(AutopilotRun, SeedOneGetsPastOneThousandMetresAndTheReportHoldsTheFrameFigu
     EXPECT_GT(allocs.value("frames", 0LL), frames / 2);
     EXPECT_LE(allocs.value("framesWithNone", -1LL), allocs.value("frames", 0LL));
     EXPECT_GE(allocs.value("mean", -1.0), 0.0);
-    std::filesystem::remove_all(dir);
 }
 
 // The human model differs from the perfect planner only by its settings: with
@@ -73,9 +71,8 @@ TEST(AutopilotRun, SeedOneGetsPastOneThousandMetresAndTheReportHoldsTheFrameFigu
 // the very same run; with a short look-ahead or late keys it dies sooner, and
 // its game over says where.
 TEST(AutopilotRun, TheHumanSkillIsThePerfectPlannerLimitedByItsSettings) {
-    auto dir = std::filesystem::temp_directory_path() / ("mewlark_autopilot_human_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    testsupport::TempFolder folder("mewlark-autopilot-human");
+    const std::filesystem::path dir = folder.path();
     SetResourceDir(MEWLARK_SOURCE_DIR "/data");
     SetDataDir(dir.string());
     Config::Load(ResourceDir());
@@ -116,5 +113,4 @@ TEST(AutopilotRun, TheHumanSkillIsThePerfectPlannerLimitedByItsSettings) {
         EXPECT_TRUE(r["gameOver"]["place"].contains("map")) << r["gameOver"].dump();
     }
     Config::Clear();
-    std::filesystem::remove_all(dir);
 }

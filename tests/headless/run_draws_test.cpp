@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/base/config.h"
 #include "platform/core/engine.h"
@@ -15,14 +14,14 @@
 #include "platform/render/camera.h"
 #include "platform/render/draw_planner.h"
 #include "headless/headless_game.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platform;
 using namespace Mewlark::Scenes;
 
 TEST(RunDraws, TheWorldTakesAtMostTwelveDrawsAndStaysUnderItsTriangleBudget) {
-    auto dir = std::filesystem::temp_directory_path() / ("mewlark_run_draws_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    testsupport::TempFolder folder("mewlark-run-draws");
+    const std::filesystem::path dir = folder.path();
     SetResourceDir(MEWLARK_SOURCE_DIR "/data");
     SetDataDir(dir.string());
     Config::Load(ResourceDir());
@@ -63,5 +62,4 @@ TEST(RunDraws, TheWorldTakesAtMostTwelveDrawsAndStaysUnderItsTriangleBudget) {
     // quarter of the way into the fog, nothing past its end: about 32,600 at
     // the worst frame of this run.
     EXPECT_LE(worstTriangles, 36000);
-    std::filesystem::remove_all(dir);
 }

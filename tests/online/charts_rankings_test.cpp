@@ -6,8 +6,6 @@
 #include "platform/base/log.h"
 #include "playerdata/player_data.h"
 #include "playerdata/user_default_data.h"
-#include "server/service.h"
-#include "server/sqlite_storage.h"
 #include "tests/online/session_fixture.h"
 
 using platform::BackendResult;
@@ -31,22 +29,7 @@ struct TestNoticeList {
 };
 void from_json(const Json& j, TestNoticeList& l) { l.rows = j.at("rows").get<std::vector<TestNotice>>(); }
 
-class ChartsTest : public SessionTest {
-protected:
-    // Operator commands on the same database, as the service's console would.
-    Json Admin(const std::string& op, const Json& body) {
-        server::SqliteOptions o;
-        o.path = dir_.path() + "/backend.db";
-        server::ServiceConfig c;
-        c.adminKey = "test-admin";
-        auto service = server::Service::Create(server::OpenSqliteStorage(o), c);
-        server::CallContext ctx;
-        ctx.adminKey = "test-admin";
-        server::Reply r = service->Handle(op, body.dump(), ctx);
-        EXPECT_EQ(r.status, 200) << op << " " << r.body.dump();
-        return r.body;
-    }
-};
+using ChartsTest = SessionTest;
 
 TEST_F(ChartsTest, TheChartListIsReadOnceAndTheOperationsRecordIsKept) {
     Session* s = GuestSession();

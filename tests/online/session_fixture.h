@@ -14,6 +14,8 @@
 #include "platform/core/test_harness.h"
 #include "platform/signin/fake_signin.h"
 #include "platform/signin/local_identity_provider.h"
+#include "server/service.h"
+#include "server/sqlite_storage.h"
 #include "tests/playerdata/fault_backend.h"
 #include "tests/support/temp_folder.h"
 
@@ -92,6 +94,19 @@ protected:
                                                              dir_.path() + "/store_" + name + ".json");
         EXPECT_TRUE(b->Initialize().IsSuccess());
         return b;
+    }
+    // Operator commands on the same database, as the service's console would.
+    platform::Json Admin(const std::string& op, const platform::Json& body) {
+        server::SqliteOptions o;
+        o.path = dir_.path() + "/backend.db";
+        server::ServiceConfig c;
+        c.adminKey = "test-admin";
+        auto service = server::Service::Create(server::OpenSqliteStorage(o), c);
+        server::CallContext ctx;
+        ctx.adminKey = "test-admin";
+        server::Reply r = service->Handle(op, body.dump(), ctx);
+        EXPECT_EQ(r.status, 200) << op << " " << r.body.dump();
+        return r.body;
     }
     std::string ProviderToken(const std::string& provider, const std::string& subjectFolder) {
         auto options = platform::signin::LocalIdentityOptions::FromSettings();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <thread>
 
 #include "donation/auth_text.h"
@@ -123,25 +124,22 @@ TEST_F(WebConnectTest, GaugeAndAddAgainstTheService) {
     // Adds sent in different seconds each count once.
     std::vector<std::string> seen;
     const int64_t base = std::time(nullptr);
-    for (int64_t t : {1000, 1001}) {
-        WebConnectManager::utcNow = [base, t] { return base - t; };
-        WebConnectManager::GetInstance()->Cmd_Donate_Value_Add([&](bool ok, std::string amount) {
-            EXPECT_FALSE(ok);
-            seen.push_back(amount);
-        });
-    }
+    // Sends one add stamped each of `ages` seconds ago; each reply must say `wantOk`.
+    auto addsSentAgo = [&](std::initializer_list<int64_t> ages, bool wantOk) {
+        seen.clear();
+        for (int64_t t : ages) {
+            WebConnectManager::utcNow = [base, t] { return base - t; };
+            WebConnectManager::GetInstance()->Cmd_Donate_Value_Add([&, wantOk](bool ok, std::string amount) {
+                EXPECT_EQ(ok, wantOk);
+                seen.push_back(amount);
+            });
+        }
+        WaitForReplies();
+    };
     // Stale by 1000 s: both refused, nothing changed.
-    WaitForReplies();
+    addsSentAgo({1000, 1001}, false);
     EXPECT_EQ(seen, (std::vector<std::string>{"0", "0"}));
-    seen.clear();
-    for (int64_t t : {1, 2}) {
-        WebConnectManager::utcNow = [base, t] { return base - t; };
-        WebConnectManager::GetInstance()->Cmd_Donate_Value_Add([&](bool ok, std::string amount) {
-            EXPECT_TRUE(ok);
-            seen.push_back(amount);
-        });
-    }
-    WaitForReplies();
+    addsSentAgo({1, 2}, true);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"1250", "2500"}));
     WebConnectManager::utcNow = nullptr;

@@ -104,10 +104,10 @@ TEST_F(RankingOverServer, EveryPlayerSeesTheSameOrderAndItsOwnPlace) {
         auto* p = Mewlark::PopupManager::GetInstance()->OpenPopup<Mewlark::RankingPopup>();
         ASSERT_NE(p, nullptr);
         h_.Frames(2);
-        h_.FramesUntil([&] {
+        EXPECT_TRUE(h_.FramesUntil([&] {
             s->backend()->WaitForQueue();
             return !p->IsPageRequestRunning() && !p->Entries().empty();
-        }, 600);
+        }, 600)) << "the ranking page still in flight";
         std::vector<std::string> order;
         for (auto& e : p->Entries()) order.push_back(e.nickname.value_or(""));
         EXPECT_EQ(order, expected) << "player " << players[i].first;

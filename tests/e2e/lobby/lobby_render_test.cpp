@@ -43,6 +43,7 @@
 #include "scenes/popups/popup_templates.h"
 #include "tests/online/session_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/scripted_director.h"
 
 namespace Mewlark {
 namespace {
@@ -64,37 +65,12 @@ bool Orange(Color c) {
 bool Straw(Color c) { return c.r > 0.75f && c.g > 0.6f && c.b < 0.62f && c.r - c.b > 0.3f; }
 bool Mint(Color c) { return std::fabs(c.r - 0.36f) < 0.12f && std::fabs(c.g - 0.76f) < 0.12f && std::fabs(c.b - 0.65f) < 0.12f; }
 
-class Director {
+class Director : public testsupport::ScriptedDirector {
 public:
-    std::filesystem::path dir;
-    std::map<std::string, std::string> shots;
-    std::vector<std::string> log;
-    int stage = 0;
-    double stageStart = 0;
-    bool failed = false;
-
-    double Since() const { return Time::realtimeSinceStartup - stageStart; }
-    void Next(const std::string& what) {
-        log.push_back(what + " (frame " + std::to_string(Time::frameCount) + ")");
-        ++stage;
-        stageStart = Time::realtimeSinceStartup;
-    }
-    void Shoot(const std::string& name) {
-        Window* w = Window::current();
-        if (!w) return;
-        w->Render();
-        std::string path = (dir / (name + ".png")).string();
-        std::filesystem::remove(path);
-        if (w->SaveScreenshot(path)) shots[name] = path;
-    }
+    void Next(const std::string& what) { Advance(what + " (frame " + std::to_string(Time::frameCount) + ")"); }
     void Tap(Vector2 at) {
         ui::Canvas::ForceUpdateCanvases();
         ui::EventSystem::Click(at);
-    }
-    void Fail(const std::string& why) {
-        log.push_back("FAILED: " + why);
-        failed = true;
-        App::Quit();
     }
     AskPopup* Ask() const {
         MainSceneUI* ui = MainSceneUI::instance.get();
@@ -224,34 +200,19 @@ TEST_F(LobbyRenderTest, EachLobbyScreenAndTheDecoratedCatsRunLookAsTheyShould) {
         else if (done) done();
     };
     RunServices::Install(services);
-    std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
     Director director;
-    director.dir = dir;
 
     SceneManager::ClearRegistry();
     Scenes::RegisterLobbyScene();
     Scenes::RegisterGameScene(Scenes::GameSceneOptions{});
     SceneManager::LoadScene(0);
 
-    WindowOptions opts;
-    opts.width = 720;
-    opts.height = 1280;
-    opts.fixedStep = true;
-    opts.fixedStepSeconds = 1.0 / 30.0;
-    opts.maxFrames = 5000;
-    ASSERT_EQ(RunWindowed(opts, [&] { director.Step(); }), 0);
-    std::string story;
-    for (const auto& l : director.log) story += l + "\n";
+    ASSERT_EQ(testsupport::RunScripted(director, 5000), 0);
+    const std::string story = director.Story();
     ASSERT_FALSE(director.failed) << story;
     ASSERT_EQ(director.stage, 11) << story;
 
-    auto shot = [&](const std::string& name, Picture& pic) {
-        ASSERT_TRUE(director.shots.count(name)) << name;
-        ASSERT_TRUE(testsupport::LoadPicture(director.shots[name], pic)) << name;
-        ASSERT_EQ(pic.w, 720);
-        ASSERT_EQ(pic.h, 1280);
-    };
+    auto shot = [&](const std::string& name, Picture& pic) { ASSERT_TRUE(director.LoadShot(name, pic)); };
     {  // The intro: dark letterbox bars with a white caption below.
         Picture p;
         shot("lobby_intro", p);

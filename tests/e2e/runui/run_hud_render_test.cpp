@@ -35,6 +35,7 @@
 #include "tests/runui/run_hud_fixture.h"
 #include "tests/support/skip.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/scripted_director.h"
 
 namespace Mewlark {
 namespace {
@@ -56,42 +57,20 @@ float Saturation(Color c) {
 
 // The player: one step of the script per frame, after the engine's frame and
 // before the window draws it.
-class Director {
+class Director : public testsupport::ScriptedDirector {
 public:
-    std::filesystem::path dir;
-    std::map<std::string, std::string> shots;  // name -> file
-    std::vector<std::string> log;
-    int stage = 0;
-    double stageStart = 0;
-    bool failed = false;
     int gameOvers = 0;
 
-    double Since() const { return Time::realtimeSinceStartup - stageStart; }
     void Next(const std::string& what) {
         std::string state;
         if (GameManager_InGame* g = GameManager_InGame::instance)
             state = Format(" (distance {0} m, time scale {1}, frame {2})", g->playerScore.MoveDistance(), Time::timeScale,
                            Time::frameCount);
-        log.push_back(what + state);
-        ++stage;
-        stageStart = Time::realtimeSinceStartup;
-    }
-    void Shoot(const std::string& name) {
-        Window* w = Window::current();
-        if (!w) return;
-        w->Render();
-        std::string path = (dir / (name + ".png")).string();
-        std::filesystem::remove(path);
-        if (w->SaveScreenshot(path)) shots[name] = path;
+        Advance(what + state);
     }
     void Click(GameObject* go) {
         ui::Canvas::ForceUpdateCanvases();
         ui::EventSystem::ClickObject(go);
-    }
-    void Fail(const std::string& why) {
-        log.push_back("FAILED: " + why);
-        failed = true;
-        App::Quit();
     }
 
     GameManager_InGame* gm() const { return GameManager_InGame::instance; }
@@ -242,10 +221,7 @@ protected:
 };
 
 TEST_F(RunHudRenderTest, ScriptedRunShowsEachScreenAsItShould) {
-    std::filesystem::path dir = std::filesystem::path(MEWLARK_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
     Director director;
-    director.dir = dir;
 
     SceneManager::ClearRegistry();
     Scenes::RegisterTitleScene();
@@ -259,25 +235,13 @@ TEST_F(RunHudRenderTest, ScriptedRunShowsEachScreenAsItShould) {
     Scenes::RegisterGameScene(o);
     SceneManager::LoadScene(0);
 
-    WindowOptions opts;
-    opts.width = 720;
-    opts.height = 1280;
-    opts.fixedStep = true;
-    opts.fixedStepSeconds = 1.0 / 30.0;
-    opts.maxFrames = 4000;
-    ASSERT_EQ(RunWindowed(opts, [&] { director.Step(); }), 0);
-    std::string story;
-    for (const auto& l : director.log) story += l + "\n";
+    ASSERT_EQ(testsupport::RunScripted(director, 4000), 0);
+    const std::string story = director.Story();
     ASSERT_FALSE(director.failed) << story;
     ASSERT_EQ(director.stage, 16) << story;
     EXPECT_EQ(director.gameOvers, 2);
 
-    auto shot = [&](const std::string& name, Picture& pic) {
-        ASSERT_TRUE(director.shots.count(name)) << name;
-        ASSERT_TRUE(testsupport::LoadPicture(director.shots[name], pic)) << name;
-        ASSERT_EQ(pic.w, 720);
-        ASSERT_EQ(pic.h, 1280);
-    };
+    auto shot = [&](const std::string& name, Picture& pic) { ASSERT_TRUE(director.LoadShot(name, pic)); };
     const Color sky = Color::FromRGB(0x9ED8F0);
 
     {  // The title: sky, the white name, the orange start button low on the screen.

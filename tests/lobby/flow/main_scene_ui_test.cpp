@@ -37,6 +37,7 @@ struct OptionPopupStandIn : PopupBase {
 struct NoticePopupStandIn : PopupBase {
     MEWLARK_POPUP_CLASS(NoticePopup)
     bool byButton = false;
+    int inits = 0;  // calls of initNoticePopup for this popup
 };
 struct TermsPopupStandIn : BasePopupSequence {
     MEWLARK_POPUP_CLASS(TermsPopup)
@@ -368,7 +369,11 @@ TEST_F(Lobby, NoticesOpenOnTheMainScreenUnlessHiddenForADayAndTermsOpenUntilAcce
     int loads = 0;
     MainSceneUI::hasNoticeBadge = [&] { return badge; };
     MainSceneUI::loadNoticesAndBadges = [&] { ++loads; };
-    MainSceneUI::initNoticePopup = [](PopupBase* p, bool byButton) { static_cast<NoticePopupStandIn*>(p)->byButton = byButton; };
+    MainSceneUI::initNoticePopup = [](PopupBase* p, bool byButton) {
+        auto* notice = static_cast<NoticePopupStandIn*>(p);
+        notice->byButton = byButton;
+        ++notice->inits;
+    };
     struct Case {
         const char* name;
         bool badgeLit;
@@ -389,8 +394,12 @@ TEST_F(Lobby, NoticesOpenOnTheMainScreenUnlessHiddenForADayAndTermsOpenUntilAcce
         EXPECT_EQ(loads, n);
         EXPECT_EQ(OpenCount(ui->popupParent, "NoticePopup"), c.opens ? 1 : 0);
         if (c.opens) {
-            auto* p = ui->popupParent->GetChild(ui->popupParent->childCount() - 1)->gameObject()->GetComponent<NoticePopupStandIn>();
-            if (p) EXPECT_FALSE(p->byButton);
+            NoticePopupStandIn* p = nullptr;
+            for (Transform* child : ui->popupParent->children())
+                if (auto* n = child->gameObject()->GetComponent<NoticePopupStandIn>(); n && child->gameObject()->activeSelf()) p = n;
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->inits, 1);  // set up as it opened, not left at its defaults
+            EXPECT_FALSE(p->byButton);
         }
         // The terms are not accepted on this device yet: their popup opens too.
         EXPECT_EQ(OpenCount(ui->popupParent, "TermsPopup"), 1);

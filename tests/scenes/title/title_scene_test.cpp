@@ -26,6 +26,14 @@ struct TitleFixture : ::testing::Test {
         AdsManager::SetNetwork(nullptr);
     }
     TitleSceneUI* Title() { return FindObjectOfType<TitleSceneUI>(); }
+    // The title as scene 0, with a run on straight maps and the HUD as scene 1.
+    void OpenTitleBeforeAStraightRun() {
+        SceneManager::ClearRegistry();
+        Scenes::RegisterTitleScene();
+        Testing::RegisterGameSceneWithHud(Testing::StraightMaps(40));
+        SceneManager::LoadScene(0);
+        h.Frame();
+    }
     bool CoverUp() {
         LoadingUI* l = LoadingUI::instance.get();
         return l && l->gameObject()->activeSelf() && l->sg && l->sg->alpha() >= 1.f;
@@ -81,11 +89,7 @@ TEST_F(TitleFixture, StartWaitsForTheCoverAndTheBackgroundLoadWhicheverIsLater) 
 
 TEST_F(TitleFixture, ARunStartedFromTheTitleReturnsToItAndItShowsTheNewRecord) {
     services->maxMoveRecord = 1234;
-    SceneManager::ClearRegistry();
-    Scenes::RegisterTitleScene();
-    Testing::RegisterGameSceneWithHud(Testing::StraightMaps(40));
-    SceneManager::LoadScene(0);
-    h.Frame();
+    OpenTitleBeforeAStraightRun();
     ASSERT_NE(Title(), nullptr);
     EXPECT_EQ(Title()->maxRecord->text, "1,234 m");
     EXPECT_EQ(Title()->fishText->text, "2000");
@@ -128,11 +132,7 @@ TEST_F(TitleFixture, ARunStartedFromTheTitleReturnsToItAndItShowsTheNewRecord) {
 }
 
 TEST_F(TitleFixture, LeavingAPausedRunBringsTheCoverUpInRealTime) {
-    SceneManager::ClearRegistry();
-    Scenes::RegisterTitleScene();
-    Testing::RegisterGameSceneWithHud(Testing::StraightMaps(40));
-    SceneManager::LoadScene(0);
-    h.Frame();
+    OpenTitleBeforeAStraightRun();
     ASSERT_NE(Title(), nullptr);
     Title()->OnStartGame();
     ASSERT_TRUE(h.FramesUntil([] { return GameManager_InGame::instance && GameManager_InGame::instance->isGameStart; }, 600));
